@@ -1,0 +1,44 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kestora::test {
+
+QString corpusDir()
+{
+    QString dir = qEnvironmentVariable("KESTORA_CORPUS_DIR");
+    if (dir.isEmpty()) {
+        const QString source = qEnvironmentVariable("KESTORA_SOURCE_DIR", QDir::currentPath());
+        dir = source + QStringLiteral("/../shared/corpus");
+    }
+    return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
+}
+
+QString corpusPath(const QString &relative)
+{
+    const QString dir = corpusDir();
+    if (dir.isEmpty())
+        return {};
+    const QString path = dir + QLatin1Char('/') + relative;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace kestora::test

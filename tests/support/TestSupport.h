@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestora::test {
+
+// The folder of sample files written by other programs, beside the project; empty when absent.
+QString corpusDir();
+
+// The path of a corpus file; calls GTEST_SKIP in the caller when the corpus is not there.
+#define KESTORA_CORPUS_FILE(var, relative)                                              \
+    const QString var = ::kestora::test::corpusPath(relative);                          \
+    if (var.isEmpty())                                                                  \
+        GTEST_SKIP() << "corpus file " << (relative) << " not found: ../shared/corpus is absent"
+
+QString corpusPath(const QString &relative);
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// A fresh temporary folder that is removed when the fixture ends.
+class TempDirTest : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString root() const { return m_dir.path(); }
+    QTemporaryDir m_dir;
+};
+
+} // namespace kestora::test
