@@ -1,0 +1,45 @@
+#pragma once
+
+// A point in time as collection files keep it: seconds since 2001-01-01 00:00:00 UTC, as a
+// double. File times are converted to it one way only (fromFileTime), so the same file time
+// always gives the same value; two dates count as the same within one microsecond, so that a
+// date read back from a file (or taken from a file system with coarser times) is not seen as a
+// change.
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+namespace kestora::platform {
+struct FileTime;
+}
+
+class KSDate {
+public:
+    // Seconds between 1970-01-01 and 2001-01-01 (UTC).
+    static constexpr qint64 ReferenceDateOffset = 978307200;
+    static constexpr double Tolerance = 1e-6;
+
+    KSDate() = default;
+    explicit KSDate(double secondsSinceReferenceDate) : m_seconds(secondsSinceReferenceDate) {}
+
+    static KSDate fromFileTime(const kestora::platform::FileTime &time);
+    static KSDate fromDateTime(const QDateTime &when);
+
+    double secondsSinceReferenceDate() const { return m_seconds; }
+    QDateTime toDateTime() const; // UTC, to the millisecond
+
+    // The default text form of a date: "2026-12-21 12:38:02 +0000", in UTC.
+    QString description() const;
+
+    // Equal within one microsecond.
+    bool isEqualToDate(const KSDate &other) const;
+    friend bool operator==(const KSDate &a, const KSDate &b) { return a.isEqualToDate(b); }
+    // -1 when a is earlier, 1 when later, 0 when equal within the tolerance.
+    static int compare(const KSDate &a, const KSDate &b);
+
+private:
+    double m_seconds = 0.0;
+};
+
+Q_DECLARE_METATYPE(KSDate)

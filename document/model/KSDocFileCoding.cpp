@@ -1,0 +1,266 @@
+// How an entry travels in a collection file: its fixed fields as value groups ("i" kind, "i"
+// subkind, "c" collect flag, "c" expanded flag, "@" icon, "@" attributes), the attributes as one
+// NSMutableDictionary holding the tree links too (KSAttrKeyParent as a reference back to the
+// parent, KSAttrKeyChildren as an NSMutableArray of entries), as files written on the Mac do.
+
+#include "document/model/KSDocFile.h"
+
+#include <QByteArray>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using kestora::platform::ArchiveClassChain;
+using kestora::platform::ArchiveClassRegistry;
+using kestora::platform::ArchiveDecoder;
+using kestora::platform::ArchiveEncoder;
+using kestora::platform::ArchiveNumber;
+using kestora::platform::ArchiveValue;
+using kestora::platform::ArchiveValueList;
+
+const QString KSDocFile::ArchiveClassName = QStringLiteral("KSDocFile");
+
+namespace {
+
+// Keys whose values are texts.
+bool isStringKey(const QString &key)
+{
+    return key == KSAttrKeyName || key == KSAttrKeyPath || key == KSAttrKeyPrinterFontPath
+        || key == KSAttrKeyDestPath || key == KSAttrKeyType || key == KSAttrKeySubType
+        || key == KSAttrKeyFileHFSCreator || key == KSAttrKeyFileHFSType || key == KSAttrKeyFileType;
+}
+
+bool isFoundationValue(const ArchiveValue &value)
+{
+    switch (value.kind()) {
+    case ArchiveValue::Kind::String:
+    case ArchiveValue::Kind::Number:
+    case ArchiveValue::Kind::Date:
+    case ArchiveValue::Kind::Data:
+    case ArchiveValue::Kind::Array:
+    case ArchiveValue::Kind::Dictionary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ArchiveValue toArchiveValue(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<ArchiveValue>())
+        return value.value<ArchiveValue>();
+    if (type == QMetaType::fromType<QString>())
+        return ArchiveValue::string(value.toString());
+    if (type == QMetaType::fromType<bool>())
+        return ArchiveValue::boolean(value.toBool());
+    if (type == QMetaType::fromType<KSDate>())
+        return ArchiveValue::date(value.value<KSDate>().secondsSinceReferenceDate());
+    if (type == QMetaType::fromType<quint64>()) {
+        const quint64 v = value.toULongLong();
+        return ArchiveValue::number(v <= quint64(std::numeric_limits<qint64>::max())
+                                        ? ArchiveNumber::fromLongLong(qint64(v))
+                                        : ArchiveNumber::fromUnsignedLongLong(v));
+    }
+    if (type == QMetaType::fromType<qint64>())
+        return ArchiveValue::integer(value.toLongLong());
+    if (type == QMetaType::fromType<int>())
+        return ArchiveValue::number(ArchiveNumber::fromInt(value.toInt()));
+    if (type == QMetaType::fromType<double>())
+        return ArchiveValue::real(value.toDouble());
+    if (type == QMetaType::fromType<QByteArray>())
+        return ArchiveValue::data(value.toByteArray());
+    if (type == QMetaType::fromType<QVariantList>()) {
+        ArchiveValueList elements;
+        for (const QVariant &element : value.toList()) {
+            ArchiveValue converted = toArchiveValue(element);
+            if (!converted.isNull())
+                elements.push_back(std::move(converted));
+        }
+        return ArchiveValue::mutableArray(std::move(elements));
+    }
+    if (type == QMetaType::fromType<QVariantMap>()) {
+        ArchiveValue dictionary = ArchiveValue::mutableDictionary();
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            ArchiveValue converted = toArchiveValue(it.value());
+            if (!converted.isNull())
+                dictionary.appendEntry(ArchiveValue::string(it.key()), converted);
+        }
+        return dictionary;
+    }
+    return {}; // not a Foundation value: left out of the file
+}
+
+// A size as any number type may hold it (q from the Mac, d for sizes past 2 GiB, i from others).
+std::optional<quint64> sizeFromArchive(const ArchiveValue &value)
+{
+    if (!value.isNumber())
+        return std::nullopt;
+    const ArchiveNumber n = value.toNumber();
+    if (n.isFloatingPoint()) {
+        const double d = n.toDouble();
+        if (!std::isfinite(d) || d < 0 || d >= 18446744073709551616.0)
+            return std::nullopt;
+        return quint64(std::floor(d));
+    }
+    if (n.isUnsigned())
+        return n.toULongLong();
+    const qint64 v = n.toLongLong();
+    if (v < 0)
+        return std::nullopt;
+    return quint64(v);
+}
+
+// The value a known key keeps in memory; null when the archived value is of another kind.
+QVariant knownValueFromArchive(const QString &key, const ArchiveValue &value)
+{
+    if (isStringKey(key))
+        return value.isString() ? QVariant(value.toString()) : QVariant();
+    if (key == KSAttrKeyFileSize) {
+        const std::optional<quint64> size = sizeFromArchive(value);
+        return size ? QVariant::fromValue<quint64>(*size) : QVariant();
+    }
+    if (key == KSAttrKeyDateModified || key == KSAttrKeyDateCreated) {
+        if (!value.isDate())
+            return {};
+        const double seconds = value.dateSeconds();
+        return std::isfinite(seconds) ? QVariant::fromValue(KSDate(seconds)) : QVariant();
+    }
+    if (key == KSAttrKeyIsInternal)
+        return value.isNumber() ? QVariant(value.toNumber().toBool()) : QVariant();
+    return {};
+}
+
+bool isKnownValueKey(const QString &key)
+{
+    return isStringKey(key) || key == KSAttrKeyFileSize || key == KSAttrKeyDateModified
+        || key == KSAttrKeyDateCreated || key == KSAttrKeyIsInternal;
+}
+
+} // namespace
+
+void KSDocFile::registerArchiveClass(ArchiveClassRegistry &registry)
+{
+    registry.registerClass(ArchiveClassName, [] { return createForDecoding(); });
+}
+
+ArchiveClassChain KSDocFile::archiveClassChain() const
+{
+    return {{ArchiveClassName, 0}, {QStringLiteral("NSObject"), 0}};
+}
+
+void KSDocFile::encodeWithCoder(ArchiveEncoder &coder) const
+{
+    coder.encodeInt(m_docType);
+    coder.encodeInt(m_docSubType);
+    coder.encodeChar(m_shouldCollect ? 1 : 0);
+    coder.encodeChar(m_isExpanded ? 1 : 0);
+    // Icons are not stored: a reader takes the file's own icon again.
+    coder.encodeObject(ArchiveValue());
+
+    KSAttributes all = m_attributes;
+    ArchiveValue dictionary = ArchiveValue::mutableDictionary();
+    auto put = [&](const QString &key, const ArchiveValue &value) {
+        dictionary.appendEntry(ArchiveValue::string(key), value);
+    };
+    // Sorted keys make the bytes of a collection file depend on its contents alone.
+    QMap<QString, ArchiveValue> tree;
+    if (const KSDocFileRef p = parent())
+        tree.insert(KSAttrKeyParent, ArchiveValue::object(p));
+    if (!m_children.empty()) {
+        ArchiveValueList children;
+        for (const KSDocFileRef &child : m_children)
+            children.push_back(ArchiveValue::object(child));
+        tree.insert(KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(children)));
+    }
+    const KSDocFileList liveOwners = owners();
+    if (!liveOwners.empty()) {
+        ArchiveValueList list;
+        for (const KSDocFileRef &owner : liveOwners)
+            list.push_back(ArchiveValue::object(owner));
+        tree.insert(KSAttrKeyOwners, ArchiveValue::mutableArray(std::move(list)));
+    }
+    QMap<QString, ArchiveValue> values = tree;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        ArchiveValue converted = toArchiveValue(it.value());
+        if (!converted.isNull())
+            values.insert(it.key(), converted);
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        put(it.key(), it.value());
+    coder.encodeObject(dictionary);
+}
+
+void KSDocFile::initWithCoder(ArchiveDecoder &coder)
+{
+    const qint32 docType = coder.decodeInt();
+    const qint32 docSubType = coder.decodeInt();
+    const qint8 collect = coder.decodeChar();
+    const qint8 expanded = coder.decodeChar();
+    // The icon (an NSImage in files from the Mac) has been walked by the reader; it is dropped.
+    (void)coder.decodeObject();
+    const ArchiveValue attributes = coder.decodeObject();
+    if (coder.failed())
+        return;
+
+    m_docType = docType;
+    m_docSubType = docSubType;
+    m_shouldCollect = collect != 0;
+    m_isExpanded = expanded != 0;
+
+    KSAttributes values;
+    KSDocFileList children;
+    std::vector<std::weak_ptr<KSDocFile>> owners;
+    std::weak_ptr<KSDocFile> parentLink;
+    // Anything but a dictionary leaves the entry with empty attributes.
+    if (attributes.isDictionary()) {
+        for (const auto &[keyValue, value] : attributes.entries()) {
+            if (!keyValue.isString())
+                continue;
+            const QString key = keyValue.toString();
+            if (key == KSAttrKeyParent) {
+                if (KSDocFileRef p = value.objectAs<KSDocFile>(); p && p.get() != this)
+                    parentLink = p;
+            } else if (key == KSAttrKeyChildren) {
+                if (!value.isArray())
+                    continue;
+                for (const ArchiveValue &element : value.elements()) {
+                    // A reference to an entry still being read is this entry or one above it:
+                    // holding it as a child would make the tree own itself.
+                    if (element.isWeakReference())
+                        continue;
+                    if (KSDocFileRef child = element.objectAs<KSDocFile>(); child && child.get() != this)
+                        children.push_back(std::move(child));
+                }
+            } else if (key == KSAttrKeyOwners) {
+                if (!value.isArray())
+                    continue;
+                for (const ArchiveValue &element : value.elements()) {
+                    if (KSDocFileRef owner = element.objectAs<KSDocFile>())
+                        owners.push_back(owner);
+                }
+            } else if (isKnownValueKey(key)) {
+                const QVariant known = knownValueFromArchive(key, value);
+                if (known.isValid())
+                    values.insert(key, known);
+            } else if (isFoundationValue(value)) {
+                values.insert(key, QVariant::fromValue(value.strongReference()));
+            }
+        }
+    }
+    m_attributes = std::move(values);
+    m_parent = parentLink;
+    m_owners = std::move(owners);
+    m_children.clear();
+    for (KSDocFileRef &child : children) {
+        adopt(child); // the children array decides, whatever a child's own link said
+        m_children.push_back(std::move(child));
+    }
+
+    if (!isGroup() && exists())
+        setIconImageFromPath(path());
+}

@@ -1,0 +1,227 @@
+#include "document/model/KSDocFileFunctions.h"
+
+#include "document/model/KSDocFile.h"
+#include "platform/core/Localization.h"
+#include "platform/core/Paths.h"
+#include "platform/files/Files.h"
+#include "platform/files/MacFile.h"
+
+
+namespace paths = kestora::platform::paths;
+using kestora::platform::localizedString;
+
+namespace {
+
+int sign(qint64 a, qint64 b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int compareByName(const KSDocFile &a, const KSDocFile &b)
+{
+    const QString nameA = a.name();
+    const QString nameB = b.name();
+    if (nameA.isNull() && nameB.isNull())
+        return 0;
+    if (nameB.isNull())
+        return 1;
+    if (nameA.isNull())
+        return -1;
+    return caseInsensitiveCompare(nameA, nameB);
+}
+
+// The file's HFS type in quoted form, read only when something exists at the path.
+QString hfsTypeOfFile(const QString &path)
+{
+    if (path.isEmpty() || !kestora::platform::files::fileExists(path))
+        return {};
+    return kestora::platform::MacFile(paths::stringByResolvingSymlinksInPath(path)).typeText();
+}
+
+} // namespace
+
+namespace {
+
+// Full case folding: upper-casing first brings in the mappings to several characters ("ß" to
+// "SS", "ﬁ" to "FI") that per-character folding lacks; the result is composed again.
+QString folded(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C)
+        .toUpper()
+        .toLower()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
+} // namespace
+
+int caseInsensitiveCompare(const QString &a, const QString &b)
+{
+    const QString foldedA = folded(a);
+    const QString foldedB = folded(b);
+    const int r = QString::compare(foldedA, foldedB, Qt::CaseSensitive);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int compareDocFiles(const KSDocFile &a, const KSDocFile &b, const QString &sortKey)
+{
+    if (a.isGroup() || b.isGroup())
+        return 0;
+    if (sortKey.isNull() || sortKey == SortByName)
+        return compareByName(a, b);
+
+    int r = 0;
+    if (sortKey == SortByFileSize) {
+        const QVariant sizeA = a.fileSize();
+        const QVariant sizeB = b.fileSize();
+        if (!sizeA.isNull() && !sizeB.isNull()) {
+            const quint64 x = sizeA.toULongLong();
+            const quint64 y = sizeB.toULongLong();
+            r = y < x ? -1 : (y > x ? 1 : 0);
+        }
+    } else if (sortKey == SortByStatus) {
+        r = sign(b.statusLevel(), a.statusLevel());
+    } else if (sortKey == SortByDocType) {
+        r = sign(a.docType(), b.docType());
+        if (r == 0)
+            r = sign(a.docSubType(), b.docSubType());
+    } else if (sortKey == SortByShouldCollect) {
+        r = sign(b.shouldCollect() ? 1 : 0, a.shouldCollect() ? 1 : 0);
+    } else if (sortKey == SortByDateModified) {
+        const QVariant dateA = a.dateModified();
+        const QVariant dateB = b.dateModified();
+        if (!dateA.isNull() && !dateB.isNull())
+            r = KSDate::compare(dateB.value<KSDate>(), dateA.value<KSDate>());
+    }
+    if (r != 0)
+        return r;
+    return compareByName(a, b);
+}
+
+QString localizedDocTypeName(int32_t docType)
+{
+    switch (docType) {
+    case KSDocTypeDocument:
+        return localizedString("Document");
+    case KSDocTypeImage:
+        return localizedString("Image");
+    case KSDocTypeFont:
+        return localizedString("Font");
+    case KSDocTypeUnknown:
+        return localizedString("Unknown");
+    default:
+        return QStringLiteral("");
+    }
+}
+
+namespace {
+
+const char *subTypeWord(int32_t docType, int32_t docSubType)
+{
+    static const char *const documents[] = {"Illustrator", "InDesign", "QuarkXPress", "PDF", "EPS"};
+    static const char *const images[] = {"EPS", "TIFF", "JPEG", "Photoshop", "PDF"};
+    static const char *const fonts[] = {"TrueType", "Type 1", "OpenType"};
+    if (docSubType == KSDocSubTypeUnknown)
+        return "Unknown";
+    switch (docType) {
+    case KSDocTypeDocument:
+        return docSubType >= 1 && docSubType <= 5 ? documents[docSubType - 1] : nullptr;
+    case KSDocTypeImage:
+        return docSubType >= 1 && docSubType <= 5 ? images[docSubType - 1] : nullptr;
+    case KSDocTypeFont:
+        return docSubType >= 1 && docSubType <= 3 ? fonts[docSubType - 1] : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QString localizedDocSubTypeName(int32_t docType, int32_t docSubType)
+{
+    if (docType == KSDocTypeUnknown)
+        return localizedString("Unknown");
+    if (docType == KSDocTypeGroup)
+        return QStringLiteral("");
+    const QString typeName = localizedDocTypeName(docType);
+    if (docSubType == KSDocSubTypeNone)
+        return typeName;
+    if (docType == KSDocTypeFont && docSubType == KSDocSubTypeFontFile)
+        return localizedString("Font File");
+    if (docType == KSDocTypeFont && docSubType == KSDocSubTypePrinterFontFile)
+        return localizedString("Printer Font File");
+    const char *word = subTypeWord(docType, docSubType);
+    const QString subTypeName = word ? localizedString(word) : QString();
+    if (subTypeName.isEmpty())
+        return typeName;
+    return subTypeName + u' ' + typeName;
+}
+
+int32_t docSubTypeForDocFile(const KSDocFile &docFile)
+{
+    const int32_t kind = docFile.docType();
+    if (kind != KSDocTypeDocument && kind != KSDocTypeImage)
+        return KSDocSubTypeUnknown;
+
+    const QString path = docFile.path();
+    const QString e = path.isNull() ? QString() : paths::pathExtension(path).toLower();
+    const QString t = hfsTypeOfFile(path);
+    auto ext = [&](const char *x) { return !e.isEmpty() && e == QLatin1String(x); };
+    auto code = [&](const char *x) { return !t.isEmpty() && t == QLatin1String(x); };
+
+    if (kind == KSDocTypeImage) {
+        if (ext("eps") || code("'EPSF'"))
+            return KSDocSubTypeEPSImage;
+        if (ext("pdf") || code("'PDF '"))
+            return KSDocSubTypePDFImage;
+        if (ext("tif") || ext("tiff") || code("'TIFF'"))
+            return KSDocSubTypeTIFFImage;
+        if (ext("jpg") || ext("jpeg") || code("'JPEG'"))
+            return KSDocSubTypeJPEGImage;
+        if (ext("psd") || code("'8BPS'"))
+            return KSDocSubTypePhotoshopImage;
+        return KSDocSubTypeUnknown;
+    }
+
+    if (ext("ai"))
+        return KSDocSubTypeIllustratorDocument;
+    const QString creator = docFile.fileHFSCreator();
+    if (creator == QLatin1String("'ART5'") && (code("'PDF '") || code("'TEXT'") || code("'EPSF'")))
+        return KSDocSubTypeIllustratorDocument;
+    if (ext("pdf") || code("'PDF '"))
+        return KSDocSubTypePDFDocument;
+    if (ext("eps") || code("'EPSF'"))
+        return KSDocSubTypeEPSDocument;
+    if (ext("indd") || code("'InDd'"))
+        return KSDocSubTypeInDesignDocument;
+    if (ext("qxd") || code("'XDOC'"))
+        return KSDocSubTypeQuarkXPressDocument;
+    return KSDocSubTypeUnknown;
+}
+
+namespace {
+
+// The quotient in single precision, as whole part plus scaled remainder.
+float scaledSize(quint64 bytes, int shift)
+{
+    const quint64 whole = bytes >> shift;
+    const quint64 rest = bytes & ((quint64(1) << shift) - 1);
+    return float(whole) + float(rest) * (1.0f / float(quint64(1) << shift));
+}
+
+// Independent of the C locale, which a Qt application takes from the environment.
+QString formatOneDecimal(float value, const char *unit)
+{
+    return QString::number(double(value), 'f', 1) + u' ' + QLatin1String(unit);
+}
+
+} // namespace
+
+QString fileSizeString(quint64 bytes)
+{
+    if (bytes < 943718)
+        return QString::number(bytes / 1024) + QStringLiteral(" KB");
+    if (bytes < 966367641)
+        return formatOneDecimal(scaledSize(bytes, 20), "MB");
+    return formatOneDecimal(scaledSize(bytes, 30), "GB");
+}

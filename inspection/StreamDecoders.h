@@ -1,0 +1,50 @@
+#pragma once
+
+// Decoders for the encoded data inside documents: ASCII85 and Flate for the streams and private
+// data of PDF-based documents, base64 for XMP thumbnails; an ASCII85 encoder; an LZW entry that
+// decodes nothing. Bytes in and out are byte text (std::string, one char per byte).
+//
+// Text inputs (ASCII85, base64) are taken as ASCII: an input holding a byte above 127 gives empty
+// data, without a message.
+//
+// Safe on any thread: no state is shared between threads (each thread keeps its own reusable
+// zlib stream).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace DecodingExtensions {
+
+// The most bytes a Flate stream may inflate to; a larger output is a decoding failure.
+inline constexpr std::size_t kFlateOutputCeiling = std::size_t{1} << 30; // 1 GiB
+
+// ASCII85: an optional "<~", then the text up to "~>" or the end (white space before "<~" is
+// skipped; with nothing between, the whole input is decoded). White space and line breaks
+// inside the data are passed over. Nullopt, with a log line, for "z" inside a group or a byte
+// outside "!" to "u":
+//   "ASCII85 decode failed! String contains z inside ascii85 5-tuple"
+//   "ASCII85 decode failed! String contains bad character %c"
+std::optional<std::string> initWithASCII85String(std::string_view text);
+
+// The ASCII85 text of bytes ("z" for a zero group, a final group of n bytes as n + 1 digits), no
+// delimiters.
+std::string ascii85String(std::string_view bytes);
+
+// Inflates zlib-format data (the FlateDecode filter). Nullopt for corrupt data, a wrong header,
+// a stream that needs a preset dictionary, or an output beyond outputCeiling. A truncated
+// stream gives the bytes inflated before the input ran out; input after the stream's end is
+// ignored.
+std::optional<std::string> initWithFlateData(std::string_view data,
+                                             std::size_t outputCeiling = kFlateOutputCeiling);
+
+// LZW is not decoded: always nullopt.
+std::optional<std::string> initWithLZWData(std::string_view data);
+
+// Base64: "A"-"Z", "a"-"z", "0"-"9", "+", "/"; every other byte is skipped; "=" ends the data.
+// Never fails. Values left over at the end without "=" padding are decoded as if padded.
+std::string initWithBase64String(std::string_view text);
+std::string dataWithBase64String(std::string_view text);
+
+} // namespace DecodingExtensions

@@ -1,0 +1,612 @@
+#include "inspection/VDXMPReader.h"
+
+#include "inspection/XmpToolkit.h"
+#include "platform/core/Localization.h"
+#include "platform/core/Paths.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <sys/stat.h>
+
+using namespace kestora::inspection::xmp;
+
+namespace kestora::inspection::xmp {
+
+namespace {
+
+bool isCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+std::int32_t xmpInt(std::string_view text)
+{
+    std::size_t p = 0;
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        negative = text[p++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t limit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+        if (value < limit)
+            value = value * 10 + (text[p] - '0');
+    }
+    if (value > limit)
+        value = limit;
+    if (negative)
+        return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(value >= limit ? limit - 1 : value);
+}
+
+float xmpFloat(std::string_view text)
+{
+    std::size_t p = 0;
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        negative = text[p++] == '-';
+    const std::string_view rest = text.substr(p);
+    double value = 0.0;
+    std::from_chars_result parsed{};
+    char exponentMark = 'e';
+    if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+        parsed = std::from_chars(rest.data() + 2, rest.data() + rest.size(), value, std::chars_format::hex);
+        exponentMark = 'p';
+        if (parsed.ec == std::errc::invalid_argument) {
+            // "0x" without hexadecimal digits reads as the number 0 followed by text.
+            value = 0.0;
+            parsed.ec = std::errc();
+        }
+    } else {
+        parsed = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+    }
+    if (parsed.ec == std::errc::invalid_argument)
+        return 0.0f;
+    if (parsed.ec == std::errc::result_out_of_range) {
+        const std::string_view number(rest.data(), static_cast<std::size_t>(parsed.ptr - rest.data()));
+        const std::size_t e = number.find_last_of(exponentMark == 'p' ? "pP" : "eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    if (negative)
+        value = -value;
+    constexpr double maxFloat = std::numeric_limits<float>::max();
+    if (value > maxFloat)
+        return std::numeric_limits<float>::infinity();
+    if (value < -maxFloat)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+bool xmpBool(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower() == QLatin1String("true");
+}
+
+std::optional<QUrl> xmpURL(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    static constexpr std::string_view kRefused = "\"<>\\^`{|}";
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c >= 0x7F || kRefused.find(static_cast<char>(c)) != std::string_view::npos)
+            return std::nullopt;
+        if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
+            return std::nullopt;
+    }
+    const QUrl url(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QString> xmpFilePathFromURL(const QUrl &url)
+{
+    if (!url.isValid() || !(url.scheme().isEmpty() || url.scheme() == QLatin1String("file")))
+        return std::nullopt;
+    const QByteArray decoded = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (decoded.isEmpty())
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = utf8.decode(decoded);
+    if (utf8.hasError())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace kestora::inspection::xmp
+
+namespace {
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+void putString(QVariantMap &map, const QString &key, const std::optional<std::string> &value)
+{
+    if (value)
+        map.insert(key, qs(*value));
+}
+
+void putInt(QVariantMap &map, const QString &key, const std::optional<std::string> &value)
+{
+    if (value)
+        map.insert(key, QVariant::fromValue<int>(xmpInt(*value)));
+}
+
+void putFloat(QVariantMap &map, const QString &key, const std::optional<std::string> &value)
+{
+    if (value)
+        map.insert(key, QVariant::fromValue<float>(xmpFloat(*value)));
+}
+
+void putBool(QVariantMap &map, const QString &key, const std::optional<std::string> &value)
+{
+    if (value)
+        map.insert(key, QVariant::fromValue<bool>(xmpBool(*value)));
+}
+
+void putList(QVariantMap &map, const QString &key, const QVariantList &list)
+{
+    if (!list.isEmpty())
+        map.insert(key, list);
+}
+
+// A date that the toolkit cannot parse, or that does not convert, only leaves its key out: the
+// fonts and the manifest are read after the dates and must not be lost to one.
+void putDate(QVariantMap &map, const QString &key, const XmpMeta &xmp, const char *name)
+{
+    try {
+        if (const auto record = xmp.propertyDate(kNsXmp, name)) {
+            if (const auto date = VDXMPReader::dateFromXMPDate(*record))
+                map.insert(key, *date);
+        }
+    } catch (const XmpError &) {
+    }
+}
+
+void writeLine(const std::string &line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+// The colorant items of one colorant array (in the xmpTPg tree).
+QVariantList readColorants(const XmpMeta &xmp, const std::string &arrayPath)
+{
+    QVariantList colorants;
+    const int count = xmp.countArrayItems(kNsXmpTPg, arrayPath);
+    for (int j = 1; j <= count; ++j) {
+        const std::string item = XmpMeta::composeArrayItemPath(arrayPath, j);
+        const auto field = [&](const char *name) { return xmp.structField(kNsXmpTPg, item, kNsXmpG, name); };
+        QVariantMap colorant;
+        putString(colorant, VDXMPSwatchNameKey, field("swatchName"));
+        const std::optional<std::string> mode = field("mode");
+        putString(colorant, VDXMPColorantModeKey, mode);
+        putString(colorant, VDXMPColorantTypeKey, field("type"));
+        putFloat(colorant, VDXMPColorantTintKey, field("tint"));
+        const QString upperMode = mode ? qs(*mode).toUpper() : QString();
+        if (upperMode == QLatin1String("GRAY")) {
+            putInt(colorant, VDXMPColorantGrayKey, field("gray"));
+        } else if (upperMode == QLatin1String("RGB")) {
+            putInt(colorant, VDXMPColorantRedKey, field("red"));
+            putInt(colorant, VDXMPColorantGreenKey, field("green"));
+            putInt(colorant, VDXMPColorantBlueKey, field("blue"));
+        } else if (upperMode == QLatin1String("CMYK")) {
+            putFloat(colorant, VDXMPColorantCyanKey, field("cyan"));
+            putFloat(colorant, VDXMPColorantMagentaKey, field("magenta"));
+            putFloat(colorant, VDXMPColorantYellowKey, field("yellow"));
+            putFloat(colorant, VDXMPColorantBlackKey, field("black"));
+        } else if (upperMode == QLatin1String("LAB")) {
+            putFloat(colorant, VDXMPColorantLKey, field("L"));
+            putInt(colorant, VDXMPColorantAKey, field("A"));
+            putInt(colorant, VDXMPColorantBKey, field("B"));
+        }
+        if (!colorant.isEmpty())
+            colorants.append(colorant);
+    }
+    return colorants;
+}
+
+// Fills info in the toolkit's reading order; a toolkit error (XmpError) ends it, leaving what was
+// read so far.
+void readInfo(const XmpMeta &xmp, QVariantMap &info)
+{
+    putString(info, VDXMPFormatKey, xmp.property(kNsDc, "format"));
+    putString(info, VDXMPCreatorToolKey, xmp.property(kNsXmp, "CreatorTool"));
+    putDate(info, VDXMPCreateDateKey, xmp, "CreateDate");
+    putDate(info, VDXMPModifyDateKey, xmp, "ModifyDate");
+    putDate(info, VDXMPMetadataDateKey, xmp, "MetadataDate");
+
+    QVariantList thumbnails;
+    for (int i = 1, n = xmp.countArrayItems(kNsXmp, "Thumbnails"); i <= n; ++i) {
+        const std::string item = XmpMeta::composeArrayItemPath("Thumbnails", i);
+        QVariantMap thumbnail;
+        putInt(thumbnail, VDXMPThumbnailWidthKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "width"));
+        putInt(thumbnail, VDXMPThumbnailHeightKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "height"));
+        putString(thumbnail, VDXMPThumbnailFormatKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "format"));
+        putString(thumbnail, VDXMPThumbnailImageKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "image"));
+        if (!thumbnail.isEmpty())
+            thumbnails.append(thumbnail);
+    }
+    putList(info, VDXMPThumbnailsKey, thumbnails);
+
+    QVariantList pages;
+    for (int i = 1, n = xmp.countArrayItems(kNsXmp, "PageInfo"); i <= n; ++i) {
+        const std::string item = XmpMeta::composeArrayItemPath("PageInfo", i);
+        QVariantMap page;
+        putInt(page, VDXMPPageNumberKey, xmp.structField(kNsXmp, item, kNsXmpTPg, "PageNumber"));
+        putInt(page, VDXMPPageWidthKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "width"));
+        putInt(page, VDXMPPageHeightKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "height"));
+        putString(page, VDXMPPageFormatKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "format"));
+        putString(page, VDXMPPageImageKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "image"));
+        if (!page.isEmpty())
+            pages.append(page);
+    }
+    putList(info, VDXMPPageInfoKey, pages);
+
+    putInt(info, VDXMPNPagesKey, xmp.property(kNsXmpTPg, "NPages"));
+    QVariantMap pageSize;
+    putFloat(pageSize, VDXMPMaxPageSizeWidthKey, xmp.structField(kNsXmpTPg, "MaxPageSize", kNsStDim, "w"));
+    putFloat(pageSize, VDXMPMaxPageSizeHeightKey, xmp.structField(kNsXmpTPg, "MaxPageSize", kNsStDim, "h"));
+    putString(pageSize, VDXMPMaxPageSizeUnitKey, xmp.structField(kNsXmpTPg, "MaxPageSize", kNsStDim, "unit"));
+    if (!pageSize.isEmpty())
+        info.insert(VDXMPMaxPageSizeKey, pageSize);
+
+    QVariantList fonts;
+    for (int i = 1, n = xmp.countArrayItems(kNsXmpTPg, "Fonts"); i <= n; ++i) {
+        const std::string item = XmpMeta::composeArrayItemPath("Fonts", i);
+        const auto field = [&](const char *name) { return xmp.structField(kNsXmpTPg, item, kNsStFnt, name); };
+        QVariantMap font;
+        putBool(font, VDXMPFontCompositeKey, field("composite"));
+        putString(font, VDXMPFontFaceKey, field("fontFace"));
+        if (const auto family = field("fontFamily"))
+            font.insert(VDXMPFontFamilyKey, VDXMPReader::_cleanedEmbeddedFontName(qs(*family)));
+        if (const auto name = field("fontName"))
+            font.insert(VDXMPFontNameKey, VDXMPReader::_cleanedEmbeddedFontName(qs(*name)));
+        putString(font, VDXMPFontFileNameKey, field("fontFileName"));
+        putString(font, VDXMPFontTypeKey, field("fontType"));
+        putString(font, VDXMPFontVersionStringKey, field("versionString"));
+        if (!font.isEmpty())
+            fonts.append(font);
+    }
+    putList(info, VDXMPFontsKey, fonts);
+
+    QStringList plateNames;
+    for (int i = 1, n = xmp.countArrayItems(kNsXmpTPg, "PlateNames"); i <= n; ++i) {
+        if (const auto name = xmp.arrayItem(kNsXmpTPg, "PlateNames", i))
+            plateNames.append(qs(*name));
+    }
+    if (!plateNames.isEmpty())
+        info.insert(VDXMPPlateNamesKey, plateNames);
+
+    // Group k = 0 stands for the top-level colorants. The group's colorant items are read in the
+    // xmpTPg tree where the groups are: read in the xmpG schema their root would not resolve.
+    QVariantList groups;
+    const int groupCount = xmp.countArrayItems(kNsXmpTPg, "SwatchGroups");
+    for (int k = 0; k <= groupCount; ++k) {
+        if (k == 0) {
+            putList(info, VDXMPColorantsKey, readColorants(xmp, "Colorants"));
+            continue;
+        }
+        const std::string group = XmpMeta::composeArrayItemPath("SwatchGroups", k);
+        QVariantMap groupInfo;
+        putString(groupInfo, VDXMPSwatchGroupNameKey, xmp.structField(kNsXmpTPg, group, kNsXmpG, "groupName"));
+        putInt(groupInfo, VDXMPSwatchGroupTypeKey, xmp.structField(kNsXmpTPg, group, kNsXmpG, "groupType"));
+        putList(groupInfo, VDXMPColorantsKey,
+                readColorants(xmp, XmpMeta::composeStructFieldPath(group, kNsXmpG, "Colorants")));
+        if (!groupInfo.isEmpty())
+            groups.append(groupInfo);
+    }
+    putList(info, VDXMPSwatchGroupsKey, groups);
+
+    QVariantList manifest;
+    for (int i = 1, n = xmp.countArrayItems(kNsXmpMM, "Manifest"); i <= n; ++i) {
+        const std::string item = XmpMeta::composeArrayItemPath("Manifest", i);
+        QVariantMap entry;
+        const std::optional<std::string> linkForm = xmp.structField(kNsXmpMM, item, kNsStMfs, "linkForm");
+        putString(entry, VDXMPManifestLinkFormKey, linkForm);
+        const std::string reference = XmpMeta::composeStructFieldPath(item, kNsStMfs, "reference");
+        if (linkForm && *linkForm == "EmbedByReference") {
+            putString(entry, VDXMPManifestFilePathKey, xmp.structField(kNsXmpMM, reference, kNsStRef, "filePath"));
+            putString(entry, VDXMPManifestInstanceIDKey, xmp.structField(kNsXmpMM, reference, kNsStRef, "instanceID"));
+            putString(entry, VDXMPManifestDocumentIDKey, xmp.structField(kNsXmpMM, reference, kNsStRef, "documentID"));
+        } else if (linkForm && *linkForm == "ReferenceStream") {
+            if (const auto text = xmp.structField(kNsXmpMM, reference, kNsStRef, "lastURL")) {
+                if (const auto url = xmpURL(*text)) {
+                    entry.insert(VDXMPManifestLastURLKey, *url);
+                    // Only a file (or relative) URL names a file here; the path of an http URL
+                    // would be taken for a local one.
+                    if (const auto path = xmpFilePathFromURL(*url))
+                        entry.insert(VDXMPManifestFilePathKey, *path);
+                }
+            }
+        }
+        putFloat(entry, VDXMPManifestPlacedXResolutionKey, xmp.structField(kNsXmpMM, item, kNsXmpMM, "placedXResolution"));
+        putFloat(entry, VDXMPManifestPlacedYResolutionKey, xmp.structField(kNsXmpMM, item, kNsXmpMM, "placedYResolution"));
+        putString(entry, VDXMPManifestPlacedResolutionUnitKey,
+                  xmp.structField(kNsXmpMM, item, kNsXmpMM, "placedResolutionUnit"));
+        if (!entry.isEmpty())
+            manifest.append(entry);
+    }
+    putList(info, VDXMPManifestKey, manifest);
+}
+
+// Reads info; false (after the "ERROR: " line) when a toolkit error ended the reading.
+bool readInfoReporting(const XmpMeta &xmp, QVariantMap &info)
+{
+    try {
+        readInfo(xmp, info);
+        return true;
+    } catch (const XmpError &error) {
+        writeLine(std::string("ERROR: ") + error.what() + "\n");
+        return false;
+    }
+}
+
+std::mutex g_sharedLock;
+std::shared_ptr<VDXMPReader> g_sharedReader;
+
+// What identifies one state of a file for the cache.
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+enum class PathKind { Missing, Regular, Other };
+
+PathKind statPath(const QString &path, FileStamp *stamp)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return PathKind::Missing;
+    if (!S_ISREG(info.st_mode))
+        return PathKind::Other;
+    stamp->size = static_cast<qint64>(info.st_size);
+    stamp->modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp->changedNs = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp->inode = static_cast<quint64>(info.st_ino);
+    stamp->device = static_cast<quint64>(info.st_dev);
+    return PathKind::Regular;
+}
+
+constexpr qsizetype kCacheCapacity = 32;
+
+} // namespace
+
+struct VDXMPReader::Cache {
+    struct Entry {
+        FileStamp stamp;
+        QVariantMap info;
+        quint64 lastUse = 0;
+    };
+    std::mutex mutex;
+    bool enabled = true;
+    quint64 clock = 0;
+    QHash<QString, Entry> entries;
+
+    std::optional<QVariantMap> find(const QString &path, const FileStamp &stamp)
+    {
+        std::lock_guard lock(mutex);
+        if (!enabled)
+            return std::nullopt;
+        const auto it = entries.find(path);
+        if (it == entries.end() || !(it->stamp == stamp))
+            return std::nullopt;
+        it->lastUse = ++clock;
+        return it->info;
+    }
+
+    void store(const QString &path, const FileStamp &stamp, const QVariantMap &info)
+    {
+        std::lock_guard lock(mutex);
+        if (!enabled)
+            return;
+        if (!entries.contains(path) && entries.size() >= kCacheCapacity) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it) {
+                if (it->lastUse < oldest->lastUse)
+                    oldest = it;
+            }
+            entries.erase(oldest);
+        }
+        entries.insert(path, Entry{stamp, info, ++clock});
+    }
+};
+
+std::shared_ptr<VDXMPReader> VDXMPReader::sharedReader()
+{
+    std::lock_guard lock(g_sharedLock);
+    if (!g_sharedReader) {
+        if (std::unique_ptr<VDXMPReader> reader = create())
+            g_sharedReader = std::move(reader);
+    }
+    return g_sharedReader;
+}
+
+void VDXMPReader::invalidateSharedReader()
+{
+    std::shared_ptr<VDXMPReader> reader;
+    {
+        std::lock_guard lock(g_sharedLock);
+        reader.swap(g_sharedReader);
+    }
+    if (reader)
+        reader->shutDown();
+}
+
+QString VDXMPReader::localizedTitleForKey(const QString &key)
+{
+    return kestora::platform::localizedString(key);
+}
+
+std::unique_ptr<VDXMPReader> VDXMPReader::create()
+{
+    // The toolkit initialises its metadata and file layers in one call, so a failure cannot be
+    // told apart: it is reported as the first layer's.
+    if (!XmpToolkit::initialize()) {
+        qWarning("Unable to initialize document meta parser");
+        return nullptr;
+    }
+    return std::unique_ptr<VDXMPReader>(new VDXMPReader());
+}
+
+VDXMPReader::VDXMPReader() : m_cache(std::make_unique<Cache>()) {}
+
+VDXMPReader::~VDXMPReader()
+{
+    shutDown();
+}
+
+void VDXMPReader::shutDown()
+{
+    std::unique_lock lock(m_lifeLock);
+    if (!m_alive)
+        return;
+    m_alive = false;
+    XmpToolkit::terminate();
+}
+
+void VDXMPReader::setCacheEnabled(bool enabled)
+{
+    std::lock_guard lock(m_cache->mutex);
+    m_cache->enabled = enabled;
+    if (!enabled)
+        m_cache->entries.clear();
+}
+
+void VDXMPReader::clearCache()
+{
+    std::lock_guard lock(m_cache->mutex);
+    m_cache->entries.clear();
+}
+
+std::optional<QVariantMap> VDXMPReader::infoAtPath(const QString &path) const
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const QString expanded = kestora::platform::paths::stringByExpandingTildeInPath(path);
+    FileStamp stamp;
+    // Anything but a regular file is refused: the toolkit would block reading a pipe or device.
+    if (statPath(expanded, &stamp) != PathKind::Regular)
+        return std::nullopt;
+
+    std::shared_lock lock(m_lifeLock);
+    if (!m_alive)
+        return std::nullopt;
+    if (auto cached = m_cache->find(expanded, stamp))
+        return cached;
+
+    const std::string nativePath = QFile::encodeName(expanded).toStdString();
+    auto file = std::make_unique<XmpFile>();
+    if (!file->open(nativePath, XmpFile::kOpenRead | XmpFile::kOpenOnlyXmp | XmpFile::kOpenUseSmartHandler)) {
+        file = std::make_unique<XmpFile>();
+        if (!file->open(nativePath, XmpFile::kOpenRead | XmpFile::kOpenUsePacketScanning)) {
+            writeLine("Unable to open " + std::string(expanded.toUtf8().constData()) + "\n");
+            return QVariantMap();
+        }
+    }
+
+    QVariantMap info;
+    bool complete = false;
+    try {
+        XmpMeta xmp;
+        file->getXmp(xmp);
+        file->close();
+        file.reset();
+        complete = readInfoReporting(xmp, info);
+    } catch (const XmpError &error) {
+        writeLine(std::string("ERROR: ") + error.what() + "\n");
+    }
+    // A file that changed while it was read keeps nothing in the cache.
+    FileStamp after;
+    if (complete && statPath(expanded, &after) == PathKind::Regular && after == stamp)
+        m_cache->store(expanded, stamp, info);
+    return info;
+}
+
+std::optional<QVariantMap> VDXMPReader::infoFromPacket(std::string_view packet) const
+{
+    std::shared_lock lock(m_lifeLock);
+    if (!m_alive)
+        return std::nullopt;
+    std::optional<XmpMeta> xmp = XmpMeta::fromPacket(packet);
+    if (!xmp)
+        return std::nullopt;
+    QVariantMap info;
+    readInfoReporting(*xmp, info);
+    return info;
+}
+
+QVariantMap VDXMPReader::infoFromXMP(const XmpMeta &meta) const
+{
+    std::shared_lock lock(m_lifeLock);
+    QVariantMap info;
+    if (m_alive)
+        readInfoReporting(meta, info);
+    return info;
+}
+
+std::optional<QDateTime> VDXMPReader::dateFromXMPDate(const XmpDateRecord &date)
+{
+    // The toolkit's date text must have the form yyyy-MM-ddTHH:mm:ss and a zone: it writes no
+    // seconds at a whole minute and a fraction when there are nanoseconds, and such texts do
+    // not convert.
+    if (!date.hasDate || !date.hasTime || !date.hasTimeZone)
+        return std::nullopt;
+    if (date.nanoSecond != 0 || date.second == 0)
+        return std::nullopt;
+    if (date.year < 1 || date.year > 9999 || date.tzHour < 0 || date.tzHour > 23 || date.tzMinute < 0
+        || date.tzMinute > 59)
+        return std::nullopt;
+    const QDate day(date.year, date.month, date.day);
+    const QTime time(date.hour, date.minute, date.second);
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    const int offset = date.tzSign * (date.tzHour * 3600 + date.tzMinute * 60);
+    return QDateTime(day, time, Qt::OffsetFromUTC, offset).toUTC();
+}
+
+QString VDXMPReader::_cleanedEmbeddedFontName(const QString &name)
+{
+    const auto isCapital = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i + 6 < n; ++i) {
+        bool tag = name.at(i + 6) == QLatin1Char('+');
+        for (qsizetype k = 0; tag && k < 6; ++k)
+            tag = isCapital(name.at(i + k));
+        if (!tag)
+            continue;
+        // The rest of the line: a regular expression's "." stops at any line terminator.
+        qsizetype end = i + 7;
+        while (end < n) {
+            const char16_t c = name.at(end).unicode();
+            if (c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029)
+                break;
+            ++end;
+        }
+        return name.mid(i + 7, end - (i + 7));
+    }
+    return name;
+}

@@ -1,0 +1,542 @@
+#include "platform/archive/ArchiveValue.h"
+
+#include "platform/archive/ArchiveCoder.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace kestora::platform {
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveNumber
+
+namespace {
+
+bool isUnsignedType(char type)
+{
+    return type == 'C' || type == 'S' || type == 'I' || type == 'L' || type == 'Q';
+}
+
+template <typename Int>
+Int clampedFromDouble(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    // The bounds as doubles: max() rounds up to 2^N, so compare with >= to stay defined.
+    if (v >= double(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    if (v <= double(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    return Int(v);
+}
+
+} // namespace
+
+ArchiveNumber ArchiveNumber::fromBool(bool v)
+{
+    return fromInteger('c', v ? 1 : 0);
+}
+
+ArchiveNumber ArchiveNumber::fromUnsignedLongLong(quint64 v)
+{
+    ArchiveNumber n;
+    n.m_type = 'Q';
+    n.m_unsigned = v;
+    return n;
+}
+
+ArchiveNumber ArchiveNumber::fromFloat(float v)
+{
+    ArchiveNumber n;
+    n.m_type = 'f';
+    n.m_double = double(v);
+    return n;
+}
+
+ArchiveNumber ArchiveNumber::fromDouble(double v)
+{
+    ArchiveNumber n;
+    n.m_type = 'd';
+    n.m_double = v;
+    return n;
+}
+
+ArchiveNumber ArchiveNumber::fromInteger(char objCType, qint64 v)
+{
+    ArchiveNumber n;
+    n.m_type = objCType;
+    switch (objCType) {
+    case 'c': n.m_int = qint8(v); break;
+    case 's': n.m_int = qint16(v); break;
+    case 'i':
+    case 'l': n.m_int = qint32(v); break;
+    case 'q': n.m_int = v; break;
+    case 'B': n.m_int = v != 0 ? 1 : 0; break;
+    case 'C': n.m_unsigned = quint8(v); break;
+    case 'S': n.m_unsigned = quint16(v); break;
+    case 'I':
+    case 'L': n.m_unsigned = quint32(v); break;
+    case 'Q': n.m_unsigned = quint64(v); break;
+    case 'f': n.m_double = double(float(v)); break;
+    case 'd': n.m_double = double(v); break;
+    default:
+        n.m_type = 'q';
+        n.m_int = v;
+        break;
+    }
+    return n;
+}
+
+bool ArchiveNumber::isUnsigned() const
+{
+    return isUnsignedType(m_type);
+}
+
+qint64 ArchiveNumber::toLongLong() const
+{
+    if (isFloatingPoint())
+        return clampedFromDouble<qint64>(m_double);
+    if (isUnsigned())
+        return qint64(m_unsigned);
+    return m_int;
+}
+
+quint64 ArchiveNumber::toULongLong() const
+{
+    if (isFloatingPoint())
+        return m_double < 0 ? quint64(clampedFromDouble<qint64>(m_double)) : clampedFromDouble<quint64>(m_double);
+    if (isUnsigned())
+        return m_unsigned;
+    return quint64(m_int);
+}
+
+double ArchiveNumber::toDouble() const
+{
+    if (isFloatingPoint())
+        return m_double;
+    if (isUnsigned())
+        return double(m_unsigned);
+    return double(m_int);
+}
+
+bool ArchiveNumber::operator==(const ArchiveNumber &other) const
+{
+    if (m_type != other.m_type)
+        return false;
+    if (isFloatingPoint())
+        return m_double == other.m_double || (std::isnan(m_double) && std::isnan(other.m_double));
+    if (isUnsigned())
+        return m_unsigned == other.m_unsigned;
+    return m_int == other.m_int;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveValue
+
+struct ArchiveValue::Node {
+    explicit Node(Kind k, bool isMutable = false) : kind(k), mutableClass(isMutable) {}
+    Kind kind;
+    bool mutableClass;
+    QString string;
+    ArchiveNumber number;
+    double seconds = 0.0;
+    QByteArray bytes;               // Data, CString
+    ArchiveValueList elements;      // Array
+    std::vector<ArchiveEntry> entries; // Dictionary
+    ArchiveOpaqueObject opaque;     // Opaque; Class keeps its chain in opaque.classChain
+};
+
+namespace {
+
+const ArchiveValueList &emptyList()
+{
+    static const ArchiveValueList list;
+    return list;
+}
+
+const std::vector<ArchiveEntry> &emptyEntries()
+{
+    static const std::vector<ArchiveEntry> entries;
+    return entries;
+}
+
+const ArchiveOpaqueObject &emptyOpaque()
+{
+    static const ArchiveOpaqueObject opaque;
+    return opaque;
+}
+
+// Seconds between 1970-01-01 and 2001-01-01 (UTC).
+constexpr qint64 referenceDateOffset = 978307200;
+
+} // namespace
+
+ArchiveValue ArchiveValue::string(const QString &text, Mutability m)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::String, m == Mutability::Mutable);
+    v.m_node->string = text;
+    return v;
+}
+
+ArchiveValue ArchiveValue::number(const ArchiveNumber &n)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Number);
+    v.m_node->number = n;
+    return v;
+}
+
+ArchiveValue ArchiveValue::date(double secondsSince2001)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Date);
+    v.m_node->seconds = secondsSince2001;
+    return v;
+}
+
+ArchiveValue ArchiveValue::date(const QDateTime &when)
+{
+    const qint64 ms = when.toMSecsSinceEpoch() - referenceDateOffset * 1000;
+    return date(double(ms) / 1000.0);
+}
+
+ArchiveValue ArchiveValue::data(const QByteArray &bytes, Mutability m)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Data, m == Mutability::Mutable);
+    v.m_node->bytes = bytes;
+    return v;
+}
+
+ArchiveValue ArchiveValue::array(ArchiveValueList elements, Mutability m)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Array, m == Mutability::Mutable);
+    v.m_node->elements = std::move(elements);
+    return v;
+}
+
+ArchiveValue ArchiveValue::dictionary(std::vector<ArchiveEntry> entries, Mutability m)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Dictionary, m == Mutability::Mutable);
+    v.m_node->entries = std::move(entries);
+    return v;
+}
+
+ArchiveValue ArchiveValue::opaque(ArchiveOpaqueObject object)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Opaque);
+    v.m_node->opaque = std::move(object);
+    return v;
+}
+
+ArchiveValue ArchiveValue::cString(const QByteArray &bytes)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::CString);
+    v.m_node->bytes = bytes;
+    return v;
+}
+
+ArchiveValue ArchiveValue::classValue(ArchiveClassChain chain)
+{
+    ArchiveValue v;
+    v.m_node = std::make_shared<Node>(Kind::Class);
+    v.m_node->opaque.classChain = std::move(chain);
+    return v;
+}
+
+ArchiveValue ArchiveValue::object(std::shared_ptr<ArchiveCodable> object)
+{
+    ArchiveValue v;
+    v.m_object = std::move(object);
+    return v;
+}
+
+ArchiveValue ArchiveValue::weakObject(const std::weak_ptr<ArchiveCodable> &object)
+{
+    ArchiveValue v;
+    v.m_weakObject = object;
+    v.m_weak = true;
+    return v;
+}
+
+std::shared_ptr<ArchiveValue::Node> ArchiveValue::node() const
+{
+    return m_weak ? m_weakNode.lock() : m_node;
+}
+
+std::shared_ptr<ArchiveCodable> ArchiveValue::codable() const
+{
+    return m_weak ? m_weakObject.lock() : m_object;
+}
+
+ArchiveValue::Kind ArchiveValue::kind() const
+{
+    if (codable())
+        return Kind::Object;
+    if (const auto n = node())
+        return n->kind;
+    return Kind::Null;
+}
+
+bool ArchiveValue::isMutable() const
+{
+    const auto n = node();
+    return n && n->mutableClass;
+}
+
+QString ArchiveValue::toString() const
+{
+    const auto n = node();
+    return n && n->kind == Kind::String ? n->string : QString();
+}
+
+ArchiveNumber ArchiveValue::toNumber() const
+{
+    const auto n = node();
+    return n && n->kind == Kind::Number ? n->number : ArchiveNumber();
+}
+
+double ArchiveValue::dateSeconds() const
+{
+    const auto n = node();
+    return n && n->kind == Kind::Date ? n->seconds : 0.0;
+}
+
+QDateTime ArchiveValue::toDateTime() const
+{
+    const auto n = node();
+    if (!n || n->kind != Kind::Date || !std::isfinite(n->seconds))
+        return {};
+    // Beyond a few million years QDateTime has no answer either.
+    if (std::fabs(n->seconds) > 1e14)
+        return {};
+    const qint64 ms = qint64(std::llround(n->seconds * 1000.0)) + referenceDateOffset * 1000;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+QByteArray ArchiveValue::toData() const
+{
+    const auto n = node();
+    return n && (n->kind == Kind::Data || n->kind == Kind::CString) ? n->bytes : QByteArray();
+}
+
+const ArchiveValueList &ArchiveValue::elements() const
+{
+    // The node outlives the reference while any strong handle holds it; a weak handle's object
+    // is held elsewhere by definition.
+    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    return n && n->kind == Kind::Array ? n->elements : emptyList();
+}
+
+const std::vector<ArchiveEntry> &ArchiveValue::entries() const
+{
+    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    return n && n->kind == Kind::Dictionary ? n->entries : emptyEntries();
+}
+
+const ArchiveOpaqueObject &ArchiveValue::opaqueObject() const
+{
+    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    return n && n->kind == Kind::Opaque ? n->opaque : emptyOpaque();
+}
+
+ArchiveClassChain ArchiveValue::classChain() const
+{
+    if (const auto o = codable())
+        return o->archiveClassChain();
+    const auto n = node();
+    if (n && (n->kind == Kind::Opaque || n->kind == Kind::Class))
+        return n->opaque.classChain;
+    return {};
+}
+
+std::shared_ptr<ArchiveCodable> ArchiveValue::toObject() const
+{
+    return codable();
+}
+
+qsizetype ArchiveValue::count() const
+{
+    const auto n = node();
+    if (!n)
+        return 0;
+    if (n->kind == Kind::Array)
+        return qsizetype(n->elements.size());
+    if (n->kind == Kind::Dictionary)
+        return qsizetype(n->entries.size());
+    return 0;
+}
+
+ArchiveValue ArchiveValue::at(qsizetype index) const
+{
+    const auto n = node();
+    if (!n || n->kind != Kind::Array || index < 0 || size_t(index) >= n->elements.size())
+        return {};
+    return n->elements[size_t(index)];
+}
+
+void ArchiveValue::append(const ArchiveValue &element)
+{
+    if (const auto n = node(); n && n->kind == Kind::Array)
+        n->elements.push_back(element);
+}
+
+ArchiveValue ArchiveValue::value(const QString &key) const
+{
+    const auto n = node();
+    if (!n || n->kind != Kind::Dictionary)
+        return {};
+    for (const auto &[k, v] : n->entries)
+        if (k.isString() && k.toString() == key)
+            return v;
+    return {};
+}
+
+bool ArchiveValue::contains(const QString &key) const
+{
+    const auto n = node();
+    if (!n || n->kind != Kind::Dictionary)
+        return false;
+    for (const auto &entry : n->entries)
+        if (entry.first.isString() && entry.first.toString() == key)
+            return true;
+    return false;
+}
+
+void ArchiveValue::setValue(const QString &key, const ArchiveValue &value)
+{
+    const auto n = node();
+    if (!n || n->kind != Kind::Dictionary)
+        return;
+    for (auto &entry : n->entries) {
+        if (entry.first.isString() && entry.first.toString() == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    n->entries.emplace_back(string(key), value);
+}
+
+void ArchiveValue::appendEntry(const ArchiveValue &key, const ArchiveValue &value)
+{
+    if (const auto n = node(); n && n->kind == Kind::Dictionary)
+        n->entries.emplace_back(key, value);
+}
+
+void ArchiveValue::appendGroup(ArchiveGroup group)
+{
+    if (const auto n = node(); n && n->kind == Kind::Opaque)
+        n->opaque.groups.push_back(std::move(group));
+}
+
+const void *ArchiveValue::identity() const
+{
+    if (const auto o = codable())
+        return o.get();
+    return node().get();
+}
+
+ArchiveValue ArchiveValue::weakReference() const
+{
+    ArchiveValue v;
+    v.m_weak = true;
+    if (const auto o = codable())
+        v.m_weakObject = o;
+    else
+        v.m_weakNode = node();
+    return v;
+}
+
+ArchiveValue ArchiveValue::strongReference() const
+{
+    ArchiveValue v;
+    v.m_object = codable();
+    if (!v.m_object)
+        v.m_node = node();
+    return v;
+}
+
+namespace {
+
+using SeenPairs = std::set<std::pair<const void *, const void *>>;
+
+bool deepEquals(const ArchiveValue &a, const ArchiveValue &b, SeenPairs &seen);
+
+bool chainsEqual(const ArchiveClassChain &a, const ArchiveClassChain &b)
+{
+    return a == b;
+}
+
+bool listsEqual(const ArchiveValueList &a, const ArchiveValueList &b, SeenPairs &seen)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!deepEquals(a[i], b[i], seen))
+            return false;
+    return true;
+}
+
+bool deepEquals(const ArchiveValue &a, const ArchiveValue &b, SeenPairs &seen)
+{
+    using Kind = ArchiveValue::Kind;
+    const Kind kind = a.kind();
+    if (kind != b.kind())
+        return false;
+    if (kind == Kind::Null)
+        return true;
+    if (kind == Kind::Object)
+        return a.isSameObject(b);
+    if (a.isMutable() != b.isMutable())
+        return false;
+    if (!seen.emplace(a.identity(), b.identity()).second)
+        return true;
+    switch (kind) {
+    case Kind::String: return a.toString() == b.toString();
+    case Kind::Number: return a.toNumber() == b.toNumber();
+    case Kind::Date: return a.dateSeconds() == b.dateSeconds();
+    case Kind::Data:
+    case Kind::CString: return a.toData() == b.toData();
+    case Kind::Array: return listsEqual(a.elements(), b.elements(), seen);
+    case Kind::Dictionary: {
+        const auto &ea = a.entries();
+        const auto &eb = b.entries();
+        if (ea.size() != eb.size())
+            return false;
+        for (size_t i = 0; i < ea.size(); ++i)
+            if (!deepEquals(ea[i].first, eb[i].first, seen) || !deepEquals(ea[i].second, eb[i].second, seen))
+                return false;
+        return true;
+    }
+    case Kind::Opaque: {
+        const auto &oa = a.opaqueObject();
+        const auto &ob = b.opaqueObject();
+        if (!chainsEqual(oa.classChain, ob.classChain) || oa.groups.size() != ob.groups.size())
+            return false;
+        for (size_t i = 0; i < oa.groups.size(); ++i)
+            if (oa.groups[i].type != ob.groups[i].type || !listsEqual(oa.groups[i].values, ob.groups[i].values, seen))
+                return false;
+        return true;
+    }
+    case Kind::Class: return chainsEqual(a.classChain(), b.classChain());
+    case Kind::Null:
+    case Kind::Object: break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ArchiveValue::equals(const ArchiveValue &other) const
+{
+    SeenPairs seen;
+    return deepEquals(*this, other, seen);
+}
+
+} // namespace kestora::platform

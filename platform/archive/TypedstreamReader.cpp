@@ -1,0 +1,859 @@
+#include "platform/archive/TypedstreamReader.h"
+
+#include "platform/archive/TypeEncoding.h"
+
+#include <QHash>
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace kestora::platform {
+
+using namespace typedstream;
+
+namespace {
+
+// Foundation classes the reader turns into ArchiveValues of their kind.
+enum class FoundationClass { None, String, MutableString, Number, Date, Data, MutableData, Array, MutableArray, Dictionary, MutableDictionary };
+
+FoundationClass foundationClass(const QString &name)
+{
+    static const QHash<QString, FoundationClass> classes = {
+        {QStringLiteral("NSString"), FoundationClass::String},
+        {QStringLiteral("NSMutableString"), FoundationClass::MutableString},
+        {QStringLiteral("NSNumber"), FoundationClass::Number},
+        {QStringLiteral("NSDate"), FoundationClass::Date},
+        {QStringLiteral("NSData"), FoundationClass::Data},
+        {QStringLiteral("NSMutableData"), FoundationClass::MutableData},
+        {QStringLiteral("NSArray"), FoundationClass::Array},
+        {QStringLiteral("NSMutableArray"), FoundationClass::MutableArray},
+        {QStringLiteral("NSDictionary"), FoundationClass::Dictionary},
+        {QStringLiteral("NSMutableDictionary"), FoundationClass::MutableDictionary},
+    };
+    return classes.value(name, FoundationClass::None);
+}
+
+// One reading of one archive. It is also the decoder that application classes read their
+// groups through, so both walk the bytes with the same checks.
+class Parser final : public ArchiveDecoder {
+public:
+    Parser(std::string_view bytes, const ArchiveClassRegistry *registry)
+        : m_bytes(bytes), m_registry(registry)
+    {
+        // Every value read costs a step; a legitimate archive spends at most about one step per
+        // byte, so this only stops inputs that make many values out of few bytes.
+        m_budget = qint64(bytes.size()) * 16 + 4096;
+    }
+
+    ArchiveResult<std::vector<ArchiveGroup>> readAll()
+    {
+        std::vector<ArchiveGroup> groups;
+        if (readHeader()) {
+            while (!failed() && m_pos < m_bytes.size()) {
+                ArchiveGroup group;
+                if (!readGroup(group, 0))
+                    break;
+                groups.push_back(std::move(group));
+            }
+        }
+        if (failed())
+            return *m_error;
+        return groups;
+    }
+
+    // --- ArchiveDecoder, for application classes ---
+
+    std::vector<ArchiveValue> decodeValuesOfObjCTypes(std::string_view types) override
+    {
+        if (failed())
+            return {};
+        if (m_objectDepths.empty()) {
+            fail(QStringLiteral("decoding outside of an object"));
+            return {};
+        }
+        std::vector<ArchiveValue> values;
+        if (!expectGroup(types, values, m_objectDepths.back()))
+            return {};
+        return values;
+    }
+
+    int versionForClassName(const QString &className) const override
+    {
+        return m_classVersions.value(className, -1);
+    }
+
+    void fail(const QString &message) override
+    {
+        if (!m_error)
+            m_error = ArchiveError{message, qint64(m_pos)};
+    }
+
+    bool failed() const override { return m_error.has_value(); }
+
+private:
+    struct ObjectEntry {
+        enum class Kind { Object, Class, CString } kind = Kind::Object;
+        ArchiveValue value;        // objects
+        ArchiveClassChain chain;   // classes: this class and its superclasses
+        QByteArray text;           // C strings
+        bool inProgress = true;
+    };
+
+    // --- bytes ---
+
+    size_t bytesLeft() const { return m_bytes.size() - m_pos; }
+
+    bool need(size_t count)
+    {
+        if (count > bytesLeft()) {
+            fail(QStringLiteral("the archive ends early"));
+            return false;
+        }
+        return true;
+    }
+
+    bool readRaw(size_t count, const char *&out)
+    {
+        if (!need(count))
+            return false;
+        out = m_bytes.data() + m_pos;
+        m_pos += count;
+        return true;
+    }
+
+    quint64 readOrdered(const char *p, int count) const
+    {
+        quint64 v = 0;
+        for (int i = 0; i < count; ++i) {
+            const quint64 b = quint8(p[i]);
+            if (m_bigEndian)
+                v = (v << 8) | b;
+            else
+                v |= b << (8 * i);
+        }
+        return v;
+    }
+
+    bool readHead(int &head)
+    {
+        const char *p = nullptr;
+        if (!readRaw(1, p))
+            return false;
+        head = qint8(*p);
+        return true;
+    }
+
+    bool peekHead(int &head)
+    {
+        if (!need(1))
+            return false;
+        head = qint8(m_bytes[m_pos]);
+        return true;
+    }
+
+    bool step()
+    {
+        if (--m_budget < 0) {
+            fail(QStringLiteral("the archive holds more values than its size allows"));
+            return false;
+        }
+        return true;
+    }
+
+    // The integer that a head byte starts (the one-byte, 2-byte or 4-byte form).
+    bool readIntegerAfter(int head, qint64 &out)
+    {
+        if (head >= smallIntMin) {
+            out = head;
+            return true;
+        }
+        const char *p = nullptr;
+        if (head == headInt16) {
+            if (!readRaw(2, p))
+                return false;
+            out = qint16(quint16(readOrdered(p, 2)));
+            return true;
+        }
+        if (head == headInt32) {
+            if (!readRaw(4, p))
+                return false;
+            out = qint32(quint32(readOrdered(p, 4)));
+            return true;
+        }
+        fail(QStringLiteral("unexpected head byte 0x%1 where an integer belongs").arg(quint8(head), 2, 16, QLatin1Char('0')));
+        return false;
+    }
+
+    bool readInteger(qint64 &out)
+    {
+        int head = 0;
+        return readHead(head) && readIntegerAfter(head, out);
+    }
+
+    bool readFloat(bool isDouble, double &out)
+    {
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headFloat) {
+            const char *p = nullptr;
+            if (isDouble) {
+                if (!readRaw(8, p))
+                    return false;
+                const quint64 bits = readOrdered(p, 8);
+                std::memcpy(&out, &bits, 8);
+            } else {
+                if (!readRaw(4, p))
+                    return false;
+                const quint32 bits = quint32(readOrdered(p, 4));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                out = double(f);
+            }
+            return true;
+        }
+        qint64 v = 0;
+        if (!readIntegerAfter(head, v))
+            return false;
+        out = double(v);
+        return true;
+    }
+
+    // --- header ---
+
+    bool readHeader()
+    {
+        const char *p = nullptr;
+        if (m_bytes.size() < 13 || quint8(m_bytes[0]) != 0x04 || quint8(m_bytes[1]) != 0x0B) {
+            fail(QStringLiteral("not a typedstream archive"));
+            return false;
+        }
+        m_pos = 2;
+        readRaw(11, p);
+        const std::string_view signature(p, 11);
+        if (signature == littleEndianSignature) {
+            m_bigEndian = false;
+        } else if (signature == bigEndianSignature) {
+            m_bigEndian = true;
+        } else {
+            fail(QStringLiteral("not a typedstream archive"));
+            return false;
+        }
+        qint64 systemVersion = 0;
+        if (!readInteger(systemVersion))
+            return false;
+        return true;
+    }
+
+    // --- strings ---
+
+    // `+`: a length and bytes, or NIL (nullopt).
+    bool readUnsharedString(std::optional<QByteArray> &out)
+    {
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headNil) {
+            out.reset();
+            return true;
+        }
+        qint64 length = 0;
+        if (!readIntegerAfter(head, length))
+            return false;
+        if (length < 0) {
+            fail(QStringLiteral("negative string length"));
+            return false;
+        }
+        const char *p = nullptr;
+        if (!readRaw(size_t(length), p))
+            return false;
+        out = QByteArray(p, qsizetype(length));
+        return true;
+    }
+
+    bool readSharedString(std::optional<QByteArray> &out)
+    {
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headNil) {
+            out.reset();
+            return true;
+        }
+        if (head == headNew) {
+            if (!readUnsharedString(out))
+                return false;
+            if (!out) {
+                fail(QStringLiteral("a shared string without text"));
+                return false;
+            }
+            m_strings.push_back(*out);
+            return true;
+        }
+        qint64 reference = 0;
+        if (!readIntegerAfter(head, reference))
+            return false;
+        const qint64 index = reference - referenceBase;
+        if (index < 0 || index >= qint64(m_strings.size())) {
+            fail(QStringLiteral("string reference %1 out of range").arg(index));
+            return false;
+        }
+        out = m_strings[size_t(index)];
+        return true;
+    }
+
+    bool readCString(std::optional<QByteArray> &out)
+    {
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headNil) {
+            out.reset();
+            return true;
+        }
+        if (head == headNew) {
+            const size_t number = m_objects.size();
+            m_objects.push_back({ObjectEntry::Kind::CString, {}, {}, {}, true});
+            if (!readSharedString(out))
+                return false;
+            if (!out) {
+                fail(QStringLiteral("a C string without text"));
+                return false;
+            }
+            m_objects[number].text = *out;
+            m_objects[number].inProgress = false;
+            return true;
+        }
+        const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::CString);
+        if (!entry)
+            return false;
+        out = entry->text;
+        return true;
+    }
+
+    const ObjectEntry *referencedEntry(int head, ObjectEntry::Kind kind)
+    {
+        qint64 reference = 0;
+        if (!readIntegerAfter(head, reference))
+            return nullptr;
+        const qint64 index = reference - referenceBase;
+        if (index < 0 || index >= qint64(m_objects.size())) {
+            fail(QStringLiteral("object reference %1 out of range").arg(index));
+            return nullptr;
+        }
+        const ObjectEntry &entry = m_objects[size_t(index)];
+        if (entry.kind != kind) {
+            static const char *const names[] = {"an object", "a class", "a C string"};
+            fail(QStringLiteral("reference %1 is not %2").arg(index).arg(QLatin1String(names[int(kind)])));
+            return nullptr;
+        }
+        return &entry;
+    }
+
+    // --- classes ---
+
+    // `chainLength`: classes of this chain read so far (a chain is capped like nesting, but
+    // apart from it, so that a deep object still has room for its class chain).
+    bool readClass(ArchiveClassChain &chain, int chainLength)
+    {
+        if (!enter(chainLength))
+            return false;
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headNil) {
+            chain.clear();
+            return true;
+        }
+        if (head == headNew) {
+            const size_t number = m_objects.size();
+            m_objects.push_back({ObjectEntry::Kind::Class, {}, {}, {}, true});
+            std::optional<QByteArray> name;
+            if (!readSharedString(name))
+                return false;
+            if (!name || name->isEmpty()) {
+                fail(QStringLiteral("a class without a name"));
+                return false;
+            }
+            qint64 version = 0;
+            if (!readInteger(version))
+                return false;
+            ArchiveClassChain superChain;
+            if (!readClass(superChain, chainLength + 1))
+                return false;
+            ArchiveClass cls{QString::fromUtf8(*name), int(version)};
+            m_classVersions.insert(cls.name, cls.version);
+            chain.clear();
+            chain.reserve(superChain.size() + 1);
+            chain.push_back(std::move(cls));
+            chain.insert(chain.end(), superChain.begin(), superChain.end());
+            m_objects[number].chain = chain;
+            m_objects[number].inProgress = false;
+            return true;
+        }
+        const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Class);
+        if (!entry)
+            return false;
+        if (entry->inProgress) {
+            fail(QStringLiteral("a class is its own superclass"));
+            return false;
+        }
+        chain = entry->chain;
+        return true;
+    }
+
+    // --- objects ---
+
+    bool enter(int depth)
+    {
+        if (depth >= TypedstreamReader::maxNestingDepth) {
+            fail(QStringLiteral("values nested too deeply"));
+            return false;
+        }
+        return step();
+    }
+
+    bool readObject(ArchiveValue &out, int depth)
+    {
+        if (!enter(depth))
+            return false;
+        int head = 0;
+        if (!readHead(head))
+            return false;
+        if (head == headNil) {
+            out = {};
+            return true;
+        }
+        if (head != headNew) {
+            const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Object);
+            if (!entry)
+                return false;
+            if (entry->value.isNull() && entry->inProgress) {
+                // Its class is still being read: nothing can point there yet.
+                fail(QStringLiteral("reference to an object before its class"));
+                return false;
+            }
+            // A link back to an object still being read stays weak: no cycle in memory.
+            out = entry->inProgress ? entry->value.weakReference() : entry->value;
+            return true;
+        }
+
+        const size_t number = m_objects.size();
+        m_objects.push_back({ObjectEntry::Kind::Object, {}, {}, {}, true});
+        ArchiveClassChain chain;
+        if (!readClass(chain, 0))
+            return false;
+        if (chain.empty()) {
+            fail(QStringLiteral("an object without a class"));
+            return false;
+        }
+
+        // The first class along the chain that the reader knows decides how the object reads.
+        std::shared_ptr<ArchiveCodable> codable;
+        FoundationClass foundation = FoundationClass::None;
+        for (const ArchiveClass &cls : chain) {
+            if (m_registry && m_registry->contains(cls.name)) {
+                codable = m_registry->make(cls.name);
+                if (!codable) {
+                    fail(QStringLiteral("class %1 could not be made").arg(cls.name));
+                    return false;
+                }
+                break;
+            }
+            foundation = foundationClass(cls.name);
+            if (foundation != FoundationClass::None)
+                break;
+        }
+
+        const int inner = depth + 1;
+        if (codable) {
+            out = ArchiveValue::object(codable);
+            m_objects[number].value = out;
+            m_objectDepths.push_back(inner);
+            codable->initWithCoder(*this);
+            m_objectDepths.pop_back();
+            if (failed())
+                return false;
+            if (!skipRemainingGroups(inner))
+                return false;
+        } else if (foundation != FoundationClass::None) {
+            if (!readFoundationObject(foundation, number, out, inner))
+                return false;
+            if (!skipRemainingGroups(inner))
+                return false;
+        } else {
+            // Registered before its groups are read, so that links back to it resolve.
+            out = ArchiveValue::opaque({chain, {}});
+            m_objects[number].value = out;
+            for (;;) {
+                int next = 0;
+                if (!peekHead(next))
+                    return false;
+                if (next == headEnd) {
+                    ++m_pos;
+                    break;
+                }
+                ArchiveGroup group;
+                if (!readGroup(group, inner))
+                    return false;
+                out.appendGroup(std::move(group));
+            }
+        }
+        m_objects[number].inProgress = false;
+        return true;
+    }
+
+    // Groups a subclass wrote after those of the class the object was read as: walked, dropped.
+    bool skipRemainingGroups(int depth)
+    {
+        for (;;) {
+            int head = 0;
+            if (!peekHead(head))
+                return false;
+            if (head == headEnd) {
+                ++m_pos;
+                return true;
+            }
+            ArchiveGroup group;
+            if (!readGroup(group, depth))
+                return false;
+        }
+    }
+
+    bool readFoundationObject(FoundationClass cls, size_t number, ArchiveValue &out, int depth)
+    {
+        using M = ArchiveValue::Mutability;
+        std::vector<ArchiveValue> values;
+        switch (cls) {
+        case FoundationClass::String:
+        case FoundationClass::MutableString: {
+            if (!expectGroup("+", values, depth))
+                return false;
+            out = ArchiveValue::string(QString::fromUtf8(values.front().toData()),
+                                       cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
+            m_objects[number].value = out;
+            return true;
+        }
+        case FoundationClass::Number: {
+            if (!expectGroup("*", values, depth))
+                return false;
+            const QByteArray type = values.front().toData();
+            if (type.size() != 1 || !isNumberType(type.front())) {
+                fail(QStringLiteral("NSNumber of objCType \"%1\"").arg(QString::fromLatin1(type)));
+                return false;
+            }
+            values.clear();
+            if (!expectGroup(std::string_view(type.constData(), 1), values, depth))
+                return false;
+            out = values.front();
+            m_objects[number].value = out;
+            return true;
+        }
+        case FoundationClass::Date:
+            if (!expectGroup("d", values, depth))
+                return false;
+            out = ArchiveValue::date(values.front().toNumber().toDouble());
+            m_objects[number].value = out;
+            return true;
+        case FoundationClass::Data:
+        case FoundationClass::MutableData: {
+            const qint64 length = readCount(depth);
+            if (length < 0)
+                return false;
+            const QByteArray type = "[" + QByteArray::number(length) + "c]";
+            values.clear();
+            if (!expectGroup(std::string_view(type.constData(), size_t(type.size())), values, depth))
+                return false;
+            out = ArchiveValue::data(values.front().toData(), cls == FoundationClass::MutableData ? M::Mutable : M::Immutable);
+            m_objects[number].value = out;
+            return true;
+        }
+        case FoundationClass::Array:
+        case FoundationClass::MutableArray: {
+            out = ArchiveValue::array({}, cls == FoundationClass::MutableArray ? M::Mutable : M::Immutable);
+            m_objects[number].value = out;
+            const qint64 count = readCount(depth);
+            if (count < 0)
+                return false;
+            for (qint64 i = 0; i < count; ++i) {
+                values.clear();
+                if (!expectGroup("@", values, depth))
+                    return false;
+                out.append(values.front());
+            }
+            return true;
+        }
+        case FoundationClass::Dictionary:
+        case FoundationClass::MutableDictionary: {
+            out = ArchiveValue::dictionary({}, cls == FoundationClass::MutableDictionary ? M::Mutable : M::Immutable);
+            m_objects[number].value = out;
+            const qint64 count = readCount(depth);
+            if (count < 0)
+                return false;
+            for (qint64 i = 0; i < count; ++i) {
+                values.clear();
+                if (!expectGroup("@", values, depth))
+                    return false;
+                ArchiveValue key = values.front();
+                values.clear();
+                if (!expectGroup("@", values, depth))
+                    return false;
+                out.appendEntry(key, values.front());
+            }
+            return true;
+        }
+        case FoundationClass::None:
+            break;
+        }
+        return false;
+    }
+
+    // A group "i" holding a count of elements that follow: -1 after failing.
+    qint64 readCount(int depth)
+    {
+        std::vector<ArchiveValue> values;
+        if (!expectGroup("i", values, depth))
+            return -1;
+        const qint64 count = values.front().toNumber().toLongLong();
+        if (count < 0) {
+            fail(QStringLiteral("negative count"));
+            return -1;
+        }
+        if (count > qint64(bytesLeft())) {
+            fail(QStringLiteral("count %1 exceeds the data left").arg(count));
+            return -1;
+        }
+        return count;
+    }
+
+    // --- groups and values ---
+
+    const ParsedTypes &parsed(const QByteArray &encoding)
+    {
+        auto it = m_typeCache.find(encoding);
+        if (it == m_typeCache.end())
+            it = m_typeCache.insert(encoding, parseTypes(std::string_view(encoding.constData(), size_t(encoding.size()))));
+        return *it;
+    }
+
+    bool readGroupType(QByteArray &type)
+    {
+        std::optional<QByteArray> encoding;
+        if (!readSharedString(encoding))
+            return false;
+        if (!encoding) {
+            fail(QStringLiteral("a value group without a type"));
+            return false;
+        }
+        type = *encoding;
+        return true;
+    }
+
+    bool readGroup(ArchiveGroup &group, int depth)
+    {
+        if (!readGroupType(group.type))
+            return false;
+        return readGroupValues(group.type, group.values, depth);
+    }
+
+    bool readGroupValues(const QByteArray &type, std::vector<ArchiveValue> &values, int depth)
+    {
+        const ParsedTypes &types = parsed(type);
+        if (!types.ok()) {
+            fail(types.error);
+            return false;
+        }
+        values.reserve(values.size() + types.types.size());
+        for (const TypeNode &t : types.types) {
+            if (!t.hasValue())
+                continue;
+            ArchiveValue v;
+            if (!readValue(t, v, depth))
+                return false;
+            values.push_back(std::move(v));
+        }
+        return true;
+    }
+
+    // The next group of the current object, whose type must be `type`.
+    bool expectGroup(std::string_view type, std::vector<ArchiveValue> &values, int depth)
+    {
+        if (failed())
+            return false;
+        int head = 0;
+        if (!peekHead(head))
+            return false;
+        if (head == headEnd) {
+            fail(QStringLiteral("missing value group of type \"%1\"").arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
+            return false;
+        }
+        QByteArray found;
+        if (!readGroupType(found))
+            return false;
+        if (std::string_view(found.constData(), size_t(found.size())) != type) {
+            fail(QStringLiteral("value group of type \"%1\" where \"%2\" belongs")
+                     .arg(QString::fromLatin1(found), QString::fromLatin1(type.data(), qsizetype(type.size()))));
+            return false;
+        }
+        return readGroupValues(found, values, depth);
+    }
+
+    bool readValue(const TypeNode &type, ArchiveValue &out, int depth)
+    {
+        if (!step())
+            return false;
+        switch (type.code) {
+        case 'c':
+        case 'C':
+        case 'B': {
+            const char *p = nullptr;
+            if (!readRaw(1, p))
+                return false;
+            const qint64 v = type.code == 'c' ? qint64(qint8(*p)) : qint64(quint8(*p));
+            out = ArchiveValue::number(ArchiveNumber::fromInteger(type.code, v));
+            return true;
+        }
+        case 's': case 'S': case 'i': case 'I': case 'l': case 'L': case 'q': case 'Q': {
+            qint64 v = 0;
+            if (!readInteger(v))
+                return false;
+            // The widest form carries 32 bits: unsigned 64-bit values are those bits.
+            if (type.code == 'Q')
+                v = qint64(quint32(v));
+            out = ArchiveValue::number(ArchiveNumber::fromInteger(type.code, v));
+            return true;
+        }
+        case 'f':
+        case 'd': {
+            double v = 0;
+            if (!readFloat(type.code == 'd', v))
+                return false;
+            out = ArchiveValue::number(type.code == 'd' ? ArchiveNumber::fromDouble(v) : ArchiveNumber::fromFloat(float(v)));
+            return true;
+        }
+        case '+': {
+            std::optional<QByteArray> text;
+            if (!readUnsharedString(text))
+                return false;
+            out = text ? ArchiveValue::cString(*text) : ArchiveValue();
+            return true;
+        }
+        case ':':
+        case '%': {
+            std::optional<QByteArray> text;
+            if (!readSharedString(text))
+                return false;
+            out = text ? ArchiveValue::cString(*text) : ArchiveValue();
+            return true;
+        }
+        case '*': {
+            std::optional<QByteArray> text;
+            if (!readCString(text))
+                return false;
+            out = text ? ArchiveValue::cString(*text) : ArchiveValue();
+            return true;
+        }
+        case '#': {
+            ArchiveClassChain chain;
+            if (!readClass(chain, 0))
+                return false;
+            out = chain.empty() ? ArchiveValue() : ArchiveValue::classValue(std::move(chain));
+            return true;
+        }
+        case '@':
+            return readObject(out, depth);
+        case '[':
+            return readArray(type, out, depth);
+        case '{': {
+            if (!enter(depth))
+                return false;
+            ArchiveValueList fields;
+            fields.reserve(type.members.size());
+            for (const TypeNode &field : type.members) {
+                if (!field.hasValue())
+                    continue;
+                ArchiveValue v;
+                if (!readValue(field, v, depth + 1))
+                    return false;
+                fields.push_back(std::move(v));
+            }
+            out = ArchiveValue::array(std::move(fields));
+            return true;
+        }
+        default:
+            fail(QStringLiteral("unknown type code"));
+            return false;
+        }
+    }
+
+    bool readArray(const TypeNode &type, ArchiveValue &out, int depth)
+    {
+        if (!enter(depth))
+            return false;
+        const TypeNode &element = type.members.front();
+        if (type.isByteArray()) {
+            const char *p = nullptr;
+            if (!readRaw(size_t(type.count), p))
+                return false;
+            out = ArchiveValue::data(QByteArray(p, qsizetype(type.count)));
+            return true;
+        }
+        const qint64 perElement = std::max<qint64>(element.minimumSize(), 1);
+        if (type.count > qint64(bytesLeft()) / perElement) {
+            fail(QStringLiteral("array of %1 elements exceeds the data left").arg(type.count));
+            return false;
+        }
+        ArchiveValueList elements;
+        elements.reserve(size_t(type.count));
+        for (qint64 i = 0; i < type.count; ++i) {
+            ArchiveValue v;
+            if (!readValue(element, v, depth + 1))
+                return false;
+            elements.push_back(std::move(v));
+        }
+        out = ArchiveValue::array(std::move(elements));
+        return true;
+    }
+
+    std::string_view m_bytes;
+    size_t m_pos = 0;
+    bool m_bigEndian = false;
+    const ArchiveClassRegistry *m_registry = nullptr;
+    std::optional<ArchiveError> m_error;
+    qint64 m_budget = 0;
+    std::vector<QByteArray> m_strings;
+    std::vector<ObjectEntry> m_objects;
+    QHash<QString, int> m_classVersions;
+    QHash<QByteArray, ParsedTypes> m_typeCache;
+    // The nesting depth inside each application object being decoded.
+    std::vector<int> m_objectDepths;
+};
+
+} // namespace
+
+ArchiveResult<std::vector<ArchiveGroup>> TypedstreamReader::readGroups(std::string_view bytes) const
+{
+    Parser parser(bytes, m_registry);
+    return parser.readAll();
+}
+
+ArchiveResult<ArchiveValue> TypedstreamReader::readRootObject(std::string_view bytes) const
+{
+    ArchiveResult<std::vector<ArchiveGroup>> groups = readGroups(bytes);
+    if (!groups)
+        return groups.error();
+    if (groups->empty() || groups->front().type != "@")
+        return ArchiveError{QStringLiteral("the archive does not begin with a root object"), -1};
+    return groups->front().values.front();
+}
+
+bool TypedstreamReader::hasTypedstreamHeader(std::string_view bytes)
+{
+    if (bytes.size() < 13 || quint8(bytes[0]) != 0x04 || quint8(bytes[1]) != 0x0B)
+        return false;
+    const std::string_view signature = bytes.substr(2, 11);
+    return signature == littleEndianSignature || signature == bigEndianSignature;
+}
+
+} // namespace kestora::platform

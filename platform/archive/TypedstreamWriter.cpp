@@ -1,0 +1,596 @@
+#include "platform/archive/TypedstreamWriter.h"
+
+#include "platform/archive/TypeEncoding.h"
+#include "platform/archive/TypedstreamReader.h"
+
+#include <QHash>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+namespace kestora::platform {
+
+using namespace typedstream;
+
+namespace {
+
+const ArchiveClass nsObject{QStringLiteral("NSObject"), 0};
+
+bool fitsInt32(qint64 v)
+{
+    return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+
+// The integer an integral float is written as, when the integer forms can carry it.
+std::optional<qint64> integralForm(double v)
+{
+    if (!std::isfinite(v) || v != std::trunc(v) || std::signbit(v) != (v < 0))
+        return std::nullopt; // also keeps -0.0 raw
+    if (v < double(std::numeric_limits<qint32>::min()) || v > double(std::numeric_limits<qint32>::max()))
+        return std::nullopt;
+    return qint64(v);
+}
+
+} // namespace
+
+class TypedstreamWriter::Impl {
+public:
+    Impl()
+    {
+        m_out.reserve(4096);
+        putByte(0x04);
+        putByte(0x0B);
+        m_out.append(littleEndianSignature.data(), qsizetype(littleEndianSignature.size()));
+        writeInt(1000);
+    }
+
+    void fail(const QString &message)
+    {
+        if (!m_error)
+            m_error = ArchiveError{message, -1};
+    }
+    bool failed() const { return m_error.has_value(); }
+
+    ArchiveResult<QByteArray> result() const
+    {
+        if (m_error)
+            return *m_error;
+        return m_out;
+    }
+
+    // One value group at the given nesting depth (0 for the archive's root groups).
+    void writeGroup(std::string_view types, std::span<const ArchiveValue> values, int depth)
+    {
+        if (failed())
+            return;
+        const std::vector<TypeNode> &parsed = parsedTypes(types);
+        if (failed())
+            return;
+        size_t valueCount = 0;
+        for (const auto &t : parsed)
+            if (t.hasValue())
+                ++valueCount;
+        if (valueCount != values.size()) {
+            fail(QStringLiteral("type encoding \"%1\" needs %2 values, %3 given")
+                     .arg(QString::fromLatin1(types.data(), qsizetype(types.size())))
+                     .arg(valueCount)
+                     .arg(values.size()));
+            return;
+        }
+        writeSharedString(QByteArray(types.data(), qsizetype(types.size())));
+        size_t index = 0;
+        for (const auto &t : parsed) {
+            if (!t.hasValue())
+                continue;
+            writeValue(t, values[index++], depth);
+            if (failed())
+                return;
+        }
+    }
+
+    // Groups written by an application object's encodeWithCoder nest inside that object.
+    void writeOwnerGroup(std::string_view types, std::span<const ArchiveValue> values)
+    {
+        writeGroup(types, values, m_objectDepth.empty() ? 0 : m_objectDepth.back());
+    }
+
+    TypedstreamWriter *m_owner = nullptr;
+
+private:
+    // --- bytes and integers ---
+
+    void putByte(int b) { m_out.append(char(quint8(b))); }
+
+    void putLittleEndian(quint64 v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            putByte(int((v >> (8 * i)) & 0xFF));
+    }
+
+    // A value of the signed 32-bit range in the shortest integer form.
+    void writeInt(qint64 v)
+    {
+        if (v >= smallIntMin && v <= 127) {
+            putByte(int(v));
+        } else if (v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max()) {
+            putByte(headInt16);
+            putLittleEndian(quint64(v), 2);
+        } else {
+            putByte(headInt32);
+            putLittleEndian(quint64(v), 4);
+        }
+    }
+
+    void writeReference(int index) { writeInt(qint64(index) + referenceBase); }
+
+    // Integers are checked against their type's range: the archive must read back what was
+    // given, so nothing is cut silently. Unsigned values above the signed range of their width
+    // are written as their bit pattern (the reader takes unsigned types back unsigned).
+    void writeIntegerValue(const TypeNode &type, const ArchiveNumber &n)
+    {
+        const bool unsignedType = type.code == 'S' || type.code == 'I' || type.code == 'L' || type.code == 'Q';
+        if (n.isFloatingPoint() && n.toDouble() != std::trunc(n.toDouble())) {
+            fail(QStringLiteral("a fractional number given for an integer type"));
+            return;
+        }
+        if (unsignedType) {
+            if (!n.isUnsigned() && n.toLongLong() < 0) {
+                fail(QStringLiteral("a negative number given for an unsigned type"));
+                return;
+            }
+            const quint64 u = n.toULongLong();
+            const quint64 max = type.code == 'S' ? 0xFFFFu : 0xFFFFFFFFu;
+            if (u > max) {
+                fail(QStringLiteral("the value %1 does not fit type '%2' in an archive").arg(u).arg(QChar::fromLatin1(type.code)));
+                return;
+            }
+            if (u <= 0x7FFF) {
+                writeInt(qint64(u));
+            } else if (type.code == 'S') {
+                putByte(headInt16);
+                putLittleEndian(u, 2);
+            } else {
+                putByte(headInt32);
+                putLittleEndian(u, 4);
+            }
+            return;
+        }
+        if (n.isUnsigned() && n.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+            fail(QStringLiteral("the value %1 does not fit the 32-bit integer forms").arg(n.toULongLong()));
+            return;
+        }
+        const qint64 v = n.toLongLong();
+        const qint64 min = type.code == 's' ? std::numeric_limits<qint16>::min() : std::numeric_limits<qint32>::min();
+        const qint64 max = type.code == 's' ? std::numeric_limits<qint16>::max() : std::numeric_limits<qint32>::max();
+        if (v < min || v > max) {
+            fail(QStringLiteral("the value %1 does not fit type '%2' in an archive").arg(v).arg(QChar::fromLatin1(type.code)));
+            return;
+        }
+        writeInt(v);
+    }
+
+    void writeFloatValue(const TypeNode &type, double v)
+    {
+        if (type.code == 'f')
+            v = double(float(v));
+        if (const auto i = integralForm(v)) {
+            writeInt(*i);
+            return;
+        }
+        putByte(headFloat);
+        if (type.code == 'f') {
+            const float f = float(v);
+            quint32 bits;
+            std::memcpy(&bits, &f, 4);
+            putLittleEndian(bits, 4);
+        } else {
+            quint64 bits;
+            std::memcpy(&bits, &v, 8);
+            putLittleEndian(bits, 8);
+        }
+    }
+
+    // --- strings ---
+
+    void writeUnsharedString(const QByteArray &bytes)
+    {
+        writeInt(bytes.size());
+        m_out.append(bytes);
+    }
+
+    void writeSharedString(const QByteArray &bytes)
+    {
+        const auto it = m_sharedStrings.constFind(bytes);
+        if (it != m_sharedStrings.constEnd()) {
+            writeReference(*it);
+            return;
+        }
+        m_sharedStrings.insert(bytes, int(m_sharedStrings.size()));
+        putByte(headNew);
+        writeUnsharedString(bytes);
+    }
+
+    void writeCString(const QByteArray &bytes)
+    {
+        const auto it = m_cStrings.constFind(bytes);
+        if (it != m_cStrings.constEnd()) {
+            writeReference(*it);
+            return;
+        }
+        m_cStrings.insert(bytes, m_nextObject++);
+        putByte(headNew);
+        writeSharedString(bytes);
+    }
+
+    static std::optional<QByteArray> stringBytes(const ArchiveValue &v)
+    {
+        switch (v.kind()) {
+        case ArchiveValue::Kind::CString: return v.toData();
+        case ArchiveValue::Kind::String: return v.toString().toUtf8();
+        default: return std::nullopt;
+        }
+    }
+
+    // --- classes ---
+
+    void writeClassChain(const ArchiveClassChain &chain)
+    {
+        if (chain.empty()) {
+            fail(QStringLiteral("an object without a class"));
+            return;
+        }
+        if (chain.size() >= size_t(TypedstreamReader::maxNestingDepth)) {
+            fail(QStringLiteral("class chain too long"));
+            return;
+        }
+        for (const ArchiveClass &cls : chain) {
+            if (cls.name.isEmpty()) {
+                fail(QStringLiteral("a class without a name"));
+                return;
+            }
+            const auto it = m_classes.constFind(cls.name);
+            if (it != m_classes.constEnd()) {
+                writeReference(*it);
+                return;
+            }
+            m_classes.insert(cls.name, m_nextObject++);
+            putByte(headNew);
+            writeSharedString(cls.name.toUtf8());
+            writeInt(cls.version);
+        }
+        putByte(headNil);
+    }
+
+    // --- values ---
+
+    void writeValue(const TypeNode &type, const ArchiveValue &value, int depth)
+    {
+        if (failed())
+            return;
+        switch (type.code) {
+        case 'c':
+        case 'C':
+        case 'B': {
+            if (!value.isNumber())
+                return failType(type, value);
+            const ArchiveNumber n = value.toNumber();
+            putByte(type.code == 'B' ? (n.toBool() ? 1 : 0) : int(n.toLongLong() & 0xFF));
+            return;
+        }
+        case 's': case 'S': case 'i': case 'I': case 'l': case 'L': case 'q': case 'Q':
+            if (!value.isNumber())
+                return failType(type, value);
+            writeIntegerValue(type, value.toNumber());
+            return;
+        case 'f':
+        case 'd':
+            if (!value.isNumber())
+                return failType(type, value);
+            writeFloatValue(type, value.toNumber().toDouble());
+            return;
+        case '+': {
+            if (value.isNull()) {
+                putByte(headNil);
+                return;
+            }
+            const auto bytes = stringBytes(value);
+            if (!bytes)
+                return failType(type, value);
+            writeUnsharedString(*bytes);
+            return;
+        }
+        case ':':
+        case '%':
+        case '*': {
+            if (value.isNull()) {
+                putByte(headNil);
+                return;
+            }
+            const auto bytes = stringBytes(value);
+            if (!bytes)
+                return failType(type, value);
+            if (type.code == '*')
+                writeCString(*bytes);
+            else
+                writeSharedString(*bytes);
+            return;
+        }
+        case '#':
+            if (value.isNull()) {
+                putByte(headNil);
+                return;
+            }
+            if (value.kind() != ArchiveValue::Kind::Class)
+                return failType(type, value);
+            writeClassChain(value.classChain());
+            return;
+        case '@':
+            writeObject(value, depth);
+            return;
+        case '[': {
+            const TypeNode &element = type.members.front();
+            if (type.isByteArray()) {
+                if (!value.isData() && value.kind() != ArchiveValue::Kind::CString)
+                    return failType(type, value);
+                const QByteArray bytes = value.toData();
+                if (bytes.size() != type.count)
+                    return failCount(type, bytes.size());
+                m_out.append(bytes);
+                return;
+            }
+            if (!value.isArray())
+                return failType(type, value);
+            if (value.count() != type.count)
+                return failCount(type, value.count());
+            if (!enter(depth))
+                return;
+            for (const ArchiveValue &e : value.elements())
+                writeValue(element, e, depth + 1);
+            return;
+        }
+        case '{': {
+            if (!value.isArray())
+                return failType(type, value);
+            qsizetype fields = 0;
+            for (const auto &m : type.members)
+                if (m.hasValue())
+                    ++fields;
+            if (value.count() != fields)
+                return failCount(type, value.count());
+            if (!enter(depth))
+                return;
+            size_t index = 0;
+            for (const auto &m : type.members) {
+                if (!m.hasValue())
+                    continue;
+                writeValue(m, value.elements()[index++], depth + 1);
+            }
+            return;
+        }
+        case '!':
+            return;
+        default:
+            fail(QStringLiteral("unknown type code"));
+            return;
+        }
+    }
+
+    bool enter(int depth)
+    {
+        if (depth + 1 >= TypedstreamReader::maxNestingDepth) {
+            fail(QStringLiteral("values nested too deeply to archive"));
+            return false;
+        }
+        return true;
+    }
+
+    void failType(const TypeNode &type, const ArchiveValue &value)
+    {
+        fail(QStringLiteral("a value of kind %1 cannot be written as type '%2'")
+                 .arg(int(value.kind()))
+                 .arg(QChar::fromLatin1(type.code)));
+    }
+
+    void failCount(const TypeNode &type, qsizetype given)
+    {
+        fail(QStringLiteral("type '%1' needs %2 elements, %3 given")
+                 .arg(QChar::fromLatin1(type.code))
+                 .arg(type.count)
+                 .arg(given));
+    }
+
+    void writeObject(const ArchiveValue &value, int depth)
+    {
+        if (value.isNull()) {
+            putByte(headNil);
+            return;
+        }
+        const void *identity = value.identity();
+        if (const auto it = m_objects.find(identity); it != m_objects.end()) {
+            writeReference(it->second);
+            return;
+        }
+        if (!enter(depth))
+            return;
+        // Kept alive so that no later object can reuse this address while the archive grows.
+        m_keepAlive.push_back(value.strongReference());
+        m_objects.emplace(identity, m_nextObject++);
+        putByte(headNew);
+        writeObjectBody(value, depth + 1);
+        if (!failed())
+            putByte(headEnd);
+    }
+
+    void writeFoundationGroup(std::string_view type, const ArchiveValue &value, int depth)
+    {
+        if (failed())
+            return;
+        const std::vector<TypeNode> &parsed = parsedTypes(type);
+        writeSharedString(QByteArray(type.data(), qsizetype(type.size())));
+        writeValue(parsed.front(), value, depth);
+    }
+
+    void writeCount(qsizetype count)
+    {
+        if (count > std::numeric_limits<qint32>::max()) {
+            fail(QStringLiteral("too many elements to archive"));
+            return;
+        }
+        writeFoundationGroup("i", ArchiveValue::number(ArchiveNumber::fromInt(qint32(count))), 0);
+    }
+
+    void writeObjectBody(const ArchiveValue &value, int depth)
+    {
+        using Kind = ArchiveValue::Kind;
+        switch (value.kind()) {
+        case Kind::String: {
+            if (value.isMutable())
+                writeClassChain({{QStringLiteral("NSMutableString"), 1}, {QStringLiteral("NSString"), 1}, nsObject});
+            else
+                writeClassChain({{QStringLiteral("NSString"), 1}, nsObject});
+            writeFoundationGroup("+", ArchiveValue::cString(value.toString().toUtf8()), depth);
+            return;
+        }
+        case Kind::Number: {
+            writeClassChain({{QStringLiteral("NSNumber"), 0}, {QStringLiteral("NSValue"), 0}, nsObject});
+            ArchiveNumber n = value.toNumber();
+            // The 4-byte integer form reads back as signed 32 bits: wider values go as doubles.
+            if (!n.isFloatingPoint()) {
+                const bool fits = n.isUnsigned() ? n.toULongLong() <= quint64(std::numeric_limits<qint32>::max())
+                                                 : fitsInt32(n.toLongLong());
+                if (!fits)
+                    n = ArchiveNumber::fromDouble(n.toDouble());
+            }
+            const char type[2] = {n.objCType(), 0};
+            writeFoundationGroup("*", ArchiveValue::cString(QByteArray(type)), depth);
+            writeFoundationGroup(std::string_view(type, 1), ArchiveValue::number(n), depth);
+            return;
+        }
+        case Kind::Date:
+            writeClassChain({{QStringLiteral("NSDate"), 0}, nsObject});
+            writeFoundationGroup("d", ArchiveValue::number(ArchiveNumber::fromDouble(value.dateSeconds())), depth);
+            return;
+        case Kind::Data: {
+            if (value.isMutable())
+                writeClassChain({{QStringLiteral("NSMutableData"), 0}, {QStringLiteral("NSData"), 0}, nsObject});
+            else
+                writeClassChain({{QStringLiteral("NSData"), 0}, nsObject});
+            const QByteArray bytes = value.toData();
+            writeCount(bytes.size());
+            const QByteArray type = "[" + QByteArray::number(bytes.size()) + "c]";
+            writeFoundationGroup(std::string_view(type.constData(), size_t(type.size())), value, depth);
+            return;
+        }
+        case Kind::Array: {
+            if (value.isMutable())
+                writeClassChain({{QStringLiteral("NSMutableArray"), 0}, {QStringLiteral("NSArray"), 0}, nsObject});
+            else
+                writeClassChain({{QStringLiteral("NSArray"), 0}, nsObject});
+            const ArchiveValueList &elements = value.elements();
+            writeCount(qsizetype(elements.size()));
+            for (const ArchiveValue &e : elements)
+                writeFoundationGroup("@", e, depth);
+            return;
+        }
+        case Kind::Dictionary: {
+            if (value.isMutable())
+                writeClassChain({{QStringLiteral("NSMutableDictionary"), 0}, {QStringLiteral("NSDictionary"), 0}, nsObject});
+            else
+                writeClassChain({{QStringLiteral("NSDictionary"), 0}, nsObject});
+            const std::vector<ArchiveEntry> &entries = value.entries();
+            writeCount(qsizetype(entries.size()));
+            for (const auto &[key, v] : entries) {
+                writeFoundationGroup("@", key, depth);
+                writeFoundationGroup("@", v, depth);
+            }
+            return;
+        }
+        case Kind::Opaque: {
+            const ArchiveOpaqueObject &opaque = value.opaqueObject();
+            writeClassChain(opaque.classChain);
+            for (const ArchiveGroup &group : opaque.groups)
+                writeGroup(std::string_view(group.type.constData(), size_t(group.type.size())), group.values, depth);
+            return;
+        }
+        case Kind::Object: {
+            const auto object = value.toObject();
+            writeClassChain(object->archiveClassChain());
+            m_objectDepth.push_back(depth);
+            object->encodeWithCoder(*m_owner);
+            m_objectDepth.pop_back();
+            return;
+        }
+        case Kind::CString:
+        case Kind::Class:
+            fail(QStringLiteral("a C string or class value is not an object"));
+            return;
+        case Kind::Null:
+            return;
+        }
+    }
+
+    const std::vector<TypeNode> &parsedTypes(std::string_view types)
+    {
+        const QByteArray key(types.data(), qsizetype(types.size()));
+        auto it = m_typeCache.find(key);
+        if (it == m_typeCache.end()) {
+            ParsedTypes parsed = parseTypes(types);
+            if (!parsed.ok())
+                fail(parsed.error);
+            it = m_typeCache.insert(key, std::move(parsed.types));
+        }
+        return *it;
+    }
+
+private:
+    QByteArray m_out;
+    std::optional<ArchiveError> m_error;
+    QHash<QByteArray, int> m_sharedStrings;
+    QHash<QByteArray, int> m_cStrings;
+    QHash<QString, int> m_classes;
+    std::unordered_map<const void *, int> m_objects;
+    std::vector<ArchiveValue> m_keepAlive;
+    QHash<QByteArray, std::vector<TypeNode>> m_typeCache;
+    // Depth of the application objects being encoded, so that their groups nest correctly.
+    std::vector<int> m_objectDepth;
+    int m_nextObject = 0;
+};
+
+TypedstreamWriter::TypedstreamWriter() : m_impl(std::make_unique<Impl>())
+{
+    m_impl->m_owner = this;
+}
+
+TypedstreamWriter::~TypedstreamWriter() = default;
+
+void TypedstreamWriter::encodeValuesOfObjCTypes(std::string_view types, std::span<const ArchiveValue> values)
+{
+    m_impl->writeOwnerGroup(types, values);
+}
+
+void TypedstreamWriter::fail(const QString &message)
+{
+    m_impl->fail(message);
+}
+
+bool TypedstreamWriter::failed() const
+{
+    return m_impl->failed();
+}
+
+ArchiveResult<QByteArray> TypedstreamWriter::result() const
+{
+    return m_impl->result();
+}
+
+ArchiveResult<QByteArray> TypedstreamWriter::archivedData(const ArchiveValue &rootObject)
+{
+    TypedstreamWriter writer;
+    writer.encodeObject(rootObject);
+    return writer.result();
+}
+
+} // namespace kestora::platform

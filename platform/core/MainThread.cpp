@@ -1,0 +1,191 @@
+#include "platform/core/MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestora::platform {
+
+namespace MainThread {
+
+bool isMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+void runAndWait(Task task)
+{
+    if (!task)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread()) {
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(task), Qt::BlockingQueuedConnection);
+}
+
+void later(Task task)
+{
+    if (!task)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) {
+        qWarning("MainThread::later without an application: running the task at once");
+        task();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
+} // namespace MainThread
+
+namespace {
+
+// Book-keeping of the running jobs. Only the main thread ends a job, so the idle tasks it
+// releases run there.
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::map<std::thread::id, std::thread> threads;
+    std::map<const QObject *, int> busy;
+    std::map<const QObject *, std::vector<MainThread::Task>> idleTasks;
+    int running = 0;
+
+    static WorkerRegistry &shared()
+    {
+        static WorkerRegistry registry;
+        return registry;
+    }
+
+    // Starts body on a new thread, counted as a job of owner (may be nullptr).
+    void launch(const QObject *owner, std::function<void()> body)
+    {
+        std::lock_guard lock(mutex);
+        ++running;
+        if (owner)
+            ++busy[owner];
+        // Made under the lock so the job's end (which takes the lock) finds its thread here.
+        std::thread thread(std::move(body));
+        const auto id = thread.get_id();
+        threads.emplace(id, std::move(thread));
+    }
+
+    // Main thread, after the job of owner on thread id has returned.
+    void ended(const QObject *owner, std::thread::id id)
+    {
+        std::thread finished;
+        std::vector<MainThread::Task> released;
+        {
+            std::lock_guard lock(mutex);
+            --running;
+            auto t = threads.find(id);
+            if (t != threads.end()) {
+                finished = std::move(t->second);
+                threads.erase(t);
+            }
+            if (owner) {
+                auto b = busy.find(owner);
+                if (b != busy.end() && --b->second <= 0) {
+                    busy.erase(b);
+                    auto tasks = idleTasks.find(owner);
+                    if (tasks != idleTasks.end()) {
+                        released = std::move(tasks->second);
+                        idleTasks.erase(tasks);
+                    }
+                }
+            }
+        }
+        // The thread has nothing left to do but return.
+        if (finished.joinable()) {
+            if (finished.get_id() == std::this_thread::get_id())
+                finished.detach(); // no application: we are still on the worker
+            else
+                finished.join();
+        }
+        for (auto &task : released)
+            task();
+    }
+};
+
+} // namespace
+
+void Worker::startHolding(std::shared_ptr<const void> owner, Job job)
+{
+    WorkerRegistry::shared().launch(nullptr, [owner = std::move(owner), job = std::move(job)]() mutable {
+        job();
+        // The job and the owner are dropped on the main thread: a last reference there destroys
+        // the owner where its objects live.
+        const auto id = std::this_thread::get_id();
+        MainThread::later([owner = std::move(owner), job = std::move(job), id]() mutable {
+            job = nullptr;
+            owner.reset();
+            WorkerRegistry::shared().ended(nullptr, id);
+        });
+    });
+}
+
+void Worker::start(QObject *owner, Job job)
+{
+    WorkerRegistry::shared().launch(owner, [owner, job = std::move(job)]() mutable {
+        job();
+        const auto id = std::this_thread::get_id();
+        MainThread::later([owner, job = std::move(job), id]() mutable {
+            job = nullptr;
+            WorkerRegistry::shared().ended(owner, id);
+        });
+    });
+}
+
+bool Worker::isBusy(const QObject *owner)
+{
+    auto &registry = WorkerRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    return registry.busy.count(owner) != 0;
+}
+
+void Worker::whenIdle(const QObject *owner, MainThread::Task task)
+{
+    if (!task)
+        return;
+    auto &registry = WorkerRegistry::shared();
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.busy.count(owner) != 0) {
+            registry.idleTasks[owner].push_back(std::move(task));
+            return;
+        }
+    }
+    if (MainThread::isMainThread())
+        task();
+    else
+        MainThread::later(std::move(task));
+}
+
+int Worker::runningCount()
+{
+    auto &registry = WorkerRegistry::shared();
+    std::lock_guard lock(registry.mutex);
+    return registry.running;
+}
+
+bool Worker::waitForAll(int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (runningCount() > 0) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace kestora::platform

@@ -1,0 +1,275 @@
+#include "platform/core/Paths.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kestora::platform::paths {
+
+namespace {
+
+const QChar Slash = QLatin1Char('/');
+
+// Runs of separators made one, trailing separators dropped ("/" stays "/").
+QString collapsed(const QString &path)
+{
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path) {
+        if (c == Slash && out.endsWith(Slash))
+            continue;
+        out.append(c);
+    }
+    if (out.size() > 1 && out.endsWith(Slash))
+        out.chop(1);
+    return out;
+}
+
+// Where the last component of a collapsed path starts.
+qsizetype lastComponentStart(const QString &collapsedPath)
+{
+    if (collapsedPath == QLatin1String("/"))
+        return 0;
+    return collapsedPath.lastIndexOf(Slash) + 1;
+}
+
+// Index of the extension's dot in a collapsed path, or -1: a dot that starts or ends the last
+// component does not begin an extension.
+qsizetype extensionDot(const QString &collapsedPath)
+{
+    const qsizetype start = lastComponentStart(collapsedPath);
+    const qsizetype dot = collapsedPath.lastIndexOf(QLatin1Char('.'));
+    if (dot <= start || dot == collapsedPath.size() - 1)
+        return -1;
+    return dot;
+}
+
+QString homeFolderOf(const QByteArray *user)
+{
+    if (!user) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.isEmpty())
+            return QFile::decodeName(home);
+    }
+    long bufferSize = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (bufferSize <= 0)
+        bufferSize = 16384;
+    std::vector<char> buffer(static_cast<size_t>(bufferSize));
+    passwd entry {};
+    passwd *result = nullptr;
+    const int rc = user ? getpwnam_r(user->constData(), &entry, buffer.data(), buffer.size(), &result)
+                        : getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result);
+    if (rc != 0 || !result || !result->pw_dir)
+        return {};
+    return QFile::decodeName(QByteArray(result->pw_dir));
+}
+
+bool isSymbolicLink(const QString &path, QString *target)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = readlink(native.constData(), buffer.data(), buffer.size() - 1);
+    if (n < 0)
+        return false;
+    *target = QFile::decodeName(QByteArray(buffer.data(), n));
+    return true;
+}
+
+bool exists(const QString &path)
+{
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+bool isAbsolutePath(const QString &path)
+{
+    return path.startsWith(Slash) || path.startsWith(QLatin1Char('~'));
+}
+
+QString lastPathComponent(const QString &path)
+{
+    const QString p = collapsed(path);
+    return p.mid(lastComponentStart(p));
+}
+
+QString pathExtension(const QString &path)
+{
+    const QString p = collapsed(path);
+    const qsizetype dot = extensionDot(p);
+    return dot < 0 ? QString(QLatin1String("")) : p.mid(dot + 1);
+}
+
+QString stringByDeletingLastPathComponent(const QString &path)
+{
+    const QString p = collapsed(path);
+    if (p == QLatin1String("/"))
+        return p;
+    const qsizetype slash = p.lastIndexOf(Slash);
+    if (slash < 0)
+        return QString(QLatin1String(""));
+    if (slash == 0)
+        return QStringLiteral("/");
+    return p.left(slash);
+}
+
+QString stringByDeletingPathExtension(const QString &path)
+{
+    const QString p = collapsed(path);
+    const qsizetype dot = extensionDot(p);
+    return dot < 0 ? p : p.left(dot);
+}
+
+QString stringByAppendingPathComponent(const QString &path, const QString &component)
+{
+    if (path.isEmpty())
+        return collapsed(component);
+    if (component.isEmpty())
+        return collapsed(path);
+    return collapsed(path + Slash + component);
+}
+
+QString stringByAppendingPathExtension(const QString &path, const QString &extension)
+{
+    const QString p = collapsed(path);
+    if (extension.contains(Slash) || p.isEmpty() || p == QLatin1String("/"))
+        return {};
+    if (extension.isEmpty())
+        return p;
+    return p + QLatin1Char('.') + extension;
+}
+
+QStringList pathComponents(const QString &path)
+{
+    QStringList out;
+    if (path.isEmpty())
+        return out;
+    if (path.startsWith(Slash))
+        out.append(QStringLiteral("/"));
+    const QStringList parts = path.split(Slash, Qt::SkipEmptyParts);
+    out.append(parts);
+    if (path.size() > 1 && path.endsWith(Slash) && !parts.isEmpty())
+        out.append(QStringLiteral("/"));
+    return out;
+}
+
+QString pathWithComponents(const QStringList &components)
+{
+    QString joined = components.join(Slash);
+    QString out;
+    out.reserve(joined.size());
+    for (QChar c : joined) {
+        if (c == Slash && out.endsWith(Slash))
+            continue;
+        out.append(c);
+    }
+    return out;
+}
+
+QString stringByExpandingTildeInPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('~')))
+        return path;
+    qsizetype slash = path.indexOf(Slash);
+    if (slash < 0)
+        slash = path.size();
+    QString home;
+    if (slash == 1) {
+        home = homeFolderOf(nullptr);
+    } else {
+        const QByteArray user = QFile::encodeName(path.mid(1, slash - 1));
+        home = homeFolderOf(&user);
+    }
+    if (home.isEmpty())
+        return path;
+    return collapsed(home + path.mid(slash));
+}
+
+QString stringByAbbreviatingWithTildeInPath(const QString &path)
+{
+    const QString home = collapsed(homeFolderOf(nullptr));
+    const QString p = collapsed(path);
+    if (home.isEmpty() || home == QLatin1String("/"))
+        return p;
+    if (p == home)
+        return QStringLiteral("~");
+    if (p.startsWith(home + Slash))
+        return QLatin1Char('~') + p.mid(home.size());
+    return p;
+}
+
+QString stringByStandardizingPath(const QString &path)
+{
+    const QString expanded = collapsed(stringByExpandingTildeInPath(path));
+    if (expanded.isEmpty())
+        return expanded;
+    const bool absolute = expanded.startsWith(Slash);
+    QStringList kept;
+    for (const QString &part : expanded.split(Slash, Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (absolute && part == QLatin1String("..")) {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(part);
+    }
+    if (absolute)
+        return Slash + kept.join(Slash);
+    return kept.isEmpty() ? QStringLiteral(".") : kept.join(Slash);
+}
+
+QString stringByResolvingSymlinksInPath(const QString &path)
+{
+    const QString expanded = stringByExpandingTildeInPath(path);
+    if (!expanded.startsWith(Slash))
+        return stringByStandardizingPath(expanded);
+
+    // A worklist of components still to walk; a link's target is spliced in front of the rest.
+    QStringList pending = expanded.split(Slash, Qt::SkipEmptyParts);
+    std::reverse(pending.begin(), pending.end()); // back of the list = next component
+    QStringList resolved;
+    int hops = 0;
+    bool stillResolving = true;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeLast();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!resolved.isEmpty())
+                resolved.removeLast();
+            continue;
+        }
+        const QString candidate = Slash + (resolved + QStringList { part }).join(Slash);
+        QString target;
+        if (stillResolving && hops < 64 && isSymbolicLink(candidate, &target)) {
+            ++hops;
+            if (target.startsWith(Slash))
+                resolved.clear();
+            QStringList targetParts = target.split(Slash, Qt::SkipEmptyParts);
+            std::reverse(targetParts.begin(), targetParts.end());
+            pending.append(targetParts);
+            continue;
+        }
+        // Past the first missing component there is nothing left to resolve; ".." still folds.
+        if (stillResolving && !exists(candidate))
+            stillResolving = false;
+        resolved.append(part);
+    }
+    return Slash + resolved.join(Slash);
+}
+
+} // namespace kestora::platform::paths

@@ -1,0 +1,50 @@
+#pragma once
+
+// Path helpers with the semantics of Foundation's path methods on strings, so that code written
+// against those methods keeps its meaning on QString. Pure text work unless stated otherwise
+// (tilde expansion reads the user database; resolving links reads the file system).
+//
+// The rules followed throughout:
+// - "/" is a separator; runs of separators count as one, and a trailing separator is ignored
+//   (except that "/" itself stays "/").
+// - A component's extension is the text after its last "." when that dot is neither the first
+//   nor the last character of the component: ".profile" and "name." have no extension.
+
+#include <QString>
+#include <QStringList>
+
+namespace kestora::platform::paths {
+
+// "/a/b.txt" → "b.txt"; "/a/b/" → "b"; "/" → "/"; "" → "".
+QString lastPathComponent(const QString &path);
+// "/a/b.tar.gz" → "gz"; "/a/.x" → ""; "/a.b/c" → "".
+QString pathExtension(const QString &path);
+// "/a/b.txt" → "/a"; "/a" → "/"; "/" → "/"; "a" → ""; "a/b/" → "a".
+QString stringByDeletingLastPathComponent(const QString &path);
+// "/a/b.txt" → "/a/b"; "/a/.x" → "/a/.x"; "b.txt/" → "b".
+QString stringByDeletingPathExtension(const QString &path);
+// "/a" + "b" → "/a/b"; "/a/" + "/b" → "/a/b"; "" + "b" → "b"; separators collapsed.
+QString stringByAppendingPathComponent(const QString &path, const QString &component);
+// "/a/b" + "txt" → "/a/b.txt"; trailing separators of the path are dropped first. Answers a null
+// QString (and leaves the path alone) when the extension holds a "/" or the path has no last
+// component ("" or "/"), as Foundation refuses those.
+QString stringByAppendingPathExtension(const QString &path, const QString &extension);
+// "/a/b/" → ["/", "a", "b", "/"]; "a//b" → ["a", "b"]; "" → [].
+QStringList pathComponents(const QString &path);
+// The inverse of pathComponents: ["/", "a", "b"] → "/a/b".
+QString pathWithComponents(const QStringList &components);
+bool isAbsolutePath(const QString &path);
+
+// "~" and "~/x" expand to the home folder ($HOME, else the user database); "~user/x" to that
+// user's home folder. An unknown user leaves the path unchanged.
+QString stringByExpandingTildeInPath(const QString &path);
+// The inverse, for display: a path inside the home folder starts with "~".
+QString stringByAbbreviatingWithTildeInPath(const QString &path);
+// Tilde expanded, then every symbolic link along an absolute path resolved (a link that points
+// nowhere is kept as far as it resolves), then standardized. Relative paths are only standardized,
+QString stringByResolvingSymlinksInPath(const QString &path);
+// Tilde expanded, "." components dropped, ".." removed with the component before it in absolute
+// paths (never above "/"), runs of separators and a trailing separator removed.
+QString stringByStandardizingPath(const QString &path);
+
+} // namespace kestora::platform::paths

@@ -1,0 +1,103 @@
+#include "platform/files/ExtendedAttributes.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/xattr.h>
+
+namespace kestora::platform {
+
+namespace {
+
+class SystemExtendedAttributes final : public ExtendedAttributes {
+public:
+    std::optional<QByteArrayList> names(const QString &path, int *error) const override
+    {
+        const QByteArray native = QFile::encodeName(path);
+        // The list can grow between the two calls; try again a few times when it does.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = listxattr(native.constData(), nullptr, 0);
+            if (size < 0)
+                return fail(error);
+            QByteArray buffer(qsizetype(size), '\0');
+            const ssize_t got = size == 0 ? 0 : listxattr(native.constData(), buffer.data(), size_t(size));
+            if (got < 0 && errno == ERANGE)
+                continue;
+            if (got < 0)
+                return fail(error);
+            buffer.truncate(qsizetype(got));
+            QByteArrayList out;
+            for (const QByteArray &name : buffer.split('\0')) {
+                if (!name.isEmpty())
+                    out.append(name);
+            }
+            return out;
+        }
+        return fail(error, ERANGE);
+    }
+
+    std::optional<QByteArray> value(const QString &path, const QByteArray &name, int *error) const override
+    {
+        const QByteArray native = QFile::encodeName(path);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = getxattr(native.constData(), name.constData(), nullptr, 0);
+            if (size < 0)
+                return failValue(error);
+            QByteArray buffer(qsizetype(size), '\0');
+            const ssize_t got = size == 0 ? 0 : getxattr(native.constData(), name.constData(), buffer.data(), size_t(size));
+            if (got < 0 && errno == ERANGE)
+                continue;
+            if (got < 0)
+                return failValue(error);
+            buffer.truncate(qsizetype(got));
+            return buffer;
+        }
+        if (error)
+            *error = ERANGE;
+        return std::nullopt;
+    }
+
+    int setValue(const QString &path, const QByteArray &name, const QByteArray &value) override
+    {
+        const QByteArray native = QFile::encodeName(path);
+        if (setxattr(native.constData(), name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return errno;
+        return 0;
+    }
+
+private:
+    static std::optional<QByteArrayList> fail(int *error, int code = 0)
+    {
+        if (error)
+            *error = code ? code : errno;
+        return std::nullopt;
+    }
+    static std::optional<QByteArray> failValue(int *error)
+    {
+        if (error)
+            *error = errno;
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+ExtendedAttributes &ExtendedAttributes::system()
+{
+    static SystemExtendedAttributes instance;
+    return instance;
+}
+
+bool ExtendedAttributes::isUnsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool ExtendedAttributes::isTooLarge(int error)
+{
+    // ext4 answers ENOSPC or E2BIG for a value that doesn't fit in its attribute block, XFS and
+    // the kernel's own limit E2BIG, some file systems ERANGE.
+    return error == E2BIG || error == ENOSPC || error == ERANGE;
+}
+
+} // namespace kestora::platform

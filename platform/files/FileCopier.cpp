@@ -1,0 +1,295 @@
+#include "platform/files/FileCopier.h"
+
+#include "platform/files/AppleDouble.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/MacFile.h"
+#include "platform/files/PosixFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kestora::platform {
+
+namespace {
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// The names in a folder, sorted so that copies run in a repeatable order.
+int folderEntries(const QString &path, QStringList *out)
+{
+    DIR *dir = ::opendir(posix::nativePath(path).constData());
+    if (!dir)
+        return errno;
+    QStringList names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name));
+        errno = 0;
+    }
+    const int rc = errno;
+    ::closedir(dir);
+    if (rc)
+        return rc;
+    std::sort(names.begin(), names.end());
+    *out = names;
+    return 0;
+}
+
+// The attributes that travel with a copy: the user namespace (where Linux keeps the Mac ones), and
+// on systems without namespaces the Mac names themselves. The system and security namespaces need
+// privileges and describe the source's own volume.
+bool travelsWithCopy(const QByteArray &name)
+{
+    return name.startsWith("user.") || name.startsWith("com.apple.");
+}
+
+bool isFinderInfoOrFork(const QByteArray &name)
+{
+    return name == MacFile::FinderInfoAttribute || name == MacFile::NativeFinderInfoAttribute
+        || name == MacFile::ResourceForkAttribute || name == MacFile::NativeResourceForkAttribute;
+}
+
+} // namespace
+
+struct FileCopier::Impl {
+    FileCopier &copier;
+
+    // Hands a failure to the handler; answers whether to go on.
+    bool report(const QString &path, const QString &message)
+    {
+        ++copier.m_failures;
+        const bool goOn = copier.m_handler ? copier.m_handler(path, message) : false;
+        if (!goOn)
+            copier.m_stopped = true;
+        return goOn;
+    }
+
+    bool reportErrno(const QString &source, const QString &failedPath, int error)
+    {
+        return report(source, posix::errorText(failedPath, error));
+    }
+
+    static bool exists(const QString &path)
+    {
+        posix::Status s;
+        return posix::status(path, false, &s) == 0;
+    }
+
+    // The item at source to destination; answers whether the copy goes on.
+    bool copyNode(const QString &source, const QString &destination, bool followLink = false)
+    {
+        posix::Status s;
+        if (const int rc = posix::status(source, followLink, &s))
+            return reportErrno(source, source, rc);
+        if (exists(destination))
+            return reportErrno(source, destination, EEXIST);
+        const mode_t type = s.st.st_mode & S_IFMT;
+        if (type == S_IFLNK)
+            return copyLink(source, destination, s);
+        if (type == S_IFDIR)
+            return copyFolder(source, destination, s);
+        if (type == S_IFREG)
+            return copyFile(source, destination, s);
+        return report(source, source + QStringLiteral(": not a file, folder or link; it can't be copied"));
+    }
+
+    bool copyLink(const QString &source, const QString &destination, const posix::Status &s)
+    {
+        QByteArray target(qsizetype(s.st.st_size > 0 ? s.st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(posix::nativePath(source).constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return reportErrno(source, source, errno);
+        target.truncate(qsizetype(n));
+        const QByteArray dest = posix::nativePath(destination);
+        if (::symlink(target.constData(), dest.constData()) != 0)
+            return reportErrno(source, destination, errno);
+        const timespec times[2] = { s.st.st_atim, s.st.st_mtim };
+        ::utimensat(AT_FDCWD, dest.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+
+    bool copyFolder(const QString &source, const QString &destination, const posix::Status &s)
+    {
+        const QByteArray dest = posix::nativePath(destination);
+        // Owner-only while it fills, so nobody else sees a half-made folder with looser rights.
+        if (::mkdir(dest.constData(), 0700) != 0)
+            return reportErrno(source, destination, errno);
+        QStringList names;
+        if (const int rc = folderEntries(source, &names)) {
+            if (!reportErrno(source, source, rc))
+                return false;
+        }
+        const QSet<QString> present(names.begin(), names.end());
+        for (const QString &name : names) {
+            // A sidecar travels with its file (see copyMacMetadata), so it isn't copied twice.
+            if (name.startsWith(QLatin1String("._")) && present.contains(name.mid(2)))
+                continue;
+            if (!copyNode(childPath(source, name), childPath(destination, name)))
+                return false;
+        }
+        if (!copyMacMetadata(source, destination))
+            return false;
+        return finish(source, destination, s);
+    }
+
+    enum class Metadata { Copy, Skip };
+
+    bool copyFile(const QString &source, const QString &destination, const posix::Status &s,
+                  Metadata metadata = Metadata::Copy)
+    {
+        posix::FileDescriptor in(::open(posix::nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
+        if (!in.isValid())
+            return reportErrno(source, source, errno);
+        const QByteArray dest = posix::nativePath(destination);
+        // O_EXCL: whatever appeared at the destination since the check is left alone.
+        posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.isValid())
+            return reportErrno(source, destination, errno);
+        int rc = posix::copyData(in.get(), out.get());
+        if (!rc)
+            rc = out.close();
+        if (rc) {
+            out.reset();
+            ::unlink(dest.constData()); // ours: made above with O_EXCL
+            return reportErrno(source, destination, rc);
+        }
+        if (metadata == Metadata::Copy && !copyMacMetadata(source, destination))
+            return false;
+        return finish(source, destination, s);
+    }
+
+    // Permissions and times last: the attributes need write access, and writing changes times.
+    bool finish(const QString &source, const QString &destination, const posix::Status &s)
+    {
+        const QByteArray dest = posix::nativePath(destination);
+        if (::chmod(dest.constData(), s.st.st_mode & 07777) != 0)
+            return reportErrno(source, destination, errno);
+        const timespec times[2] = { s.st.st_atim, s.st.st_mtim };
+        if (::utimensat(AT_FDCWD, dest.constData(), times, 0) != 0)
+            return reportErrno(source, destination, errno);
+        return true;
+    }
+
+    // Extended attributes, then the sidecar: copied from beside the source or from __MACOSX, or
+    // written from the attributes that the destination refused.
+    bool copyMacMetadata(const QString &source, const QString &destination)
+    {
+        bool sidecarFromAttributes = false;
+        int listError = 0;
+        const std::optional<QByteArrayList> names = copier.m_sourceAttributes.names(source, &listError);
+        if (!names && !ExtendedAttributes::isUnsupported(listError)) {
+            if (!report(source, posix::errorText(source, listError)))
+                return false;
+        }
+        for (const QByteArray &name : names.value_or(QByteArrayList())) {
+            if (!travelsWithCopy(name))
+                continue;
+            const std::optional<QByteArray> value = copier.m_sourceAttributes.value(source, name);
+            if (!value)
+                continue; // gone since the list was read
+            const int rc = copier.m_destinationAttributes.setValue(destination, name, *value);
+            if (rc == 0)
+                continue;
+            if (ExtendedAttributes::isUnsupported(rc) || ExtendedAttributes::isTooLarge(rc)) {
+                // Finder info and fork go into a sidecar; other attributes have no place here.
+                if (isFinderInfoOrFork(name))
+                    sidecarFromAttributes = true;
+                continue;
+            }
+            if (!report(source, posix::errorText(destination, rc)
+                            + QStringLiteral(" (extended attribute %1)").arg(QString::fromUtf8(name))))
+                return false;
+        }
+
+        const QString sidecarDestination = MacFile::sidecarPath(destination);
+        if (sidecarFromAttributes)
+            return writeSidecarFromAttributes(source, sidecarDestination);
+        const QString sidecarSource = MacFile::findSidecar(source);
+        if (sidecarSource.isEmpty())
+            return true;
+        posix::Status s;
+        if (const int rc = posix::status(sidecarSource, true, &s))
+            return reportErrno(source, sidecarSource, rc);
+        if (exists(sidecarDestination))
+            return reportErrno(source, sidecarDestination, EEXIST);
+        // The sidecar is the metadata; it has no sidecar of its own to look for.
+        return copyFile(sidecarSource, sidecarDestination, s, Metadata::Skip);
+    }
+
+    bool writeSidecarFromAttributes(const QString &source, const QString &sidecarDestination)
+    {
+        const auto attribute = [&](const QByteArray &prefixed, const QByteArray &native) {
+            std::optional<QByteArray> v = copier.m_sourceAttributes.value(source, prefixed);
+            return v ? v : copier.m_sourceAttributes.value(source, native);
+        };
+        const std::optional<QByteArray> finderBytes = attribute(MacFile::FinderInfoAttribute, MacFile::NativeFinderInfoAttribute);
+        const std::optional<QByteArray> fork = attribute(MacFile::ResourceForkAttribute, MacFile::NativeResourceForkAttribute);
+        const QByteArray sidecar = writeAppleDouble(finderBytes ? FinderInfo::fromBytes(*finderBytes) : std::nullopt,
+                                                    fork.value_or(QByteArray()));
+        const QByteArray dest = posix::nativePath(sidecarDestination);
+        posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!out.isValid())
+            return reportErrno(source, sidecarDestination, errno);
+        int rc = posix::writeAll(out.get(), sidecar.constData(), size_t(sidecar.size()));
+        if (!rc)
+            rc = out.close();
+        if (rc) {
+            out.reset();
+            ::unlink(dest.constData());
+            return reportErrno(source, sidecarDestination, rc);
+        }
+        return true;
+    }
+};
+
+FileCopier::FileCopier()
+    : FileCopier(ExtendedAttributes::system(), ExtendedAttributes::system())
+{
+}
+
+FileCopier::FileCopier(const ExtendedAttributes &sourceAttributes, ExtendedAttributes &destinationAttributes)
+    : m_sourceAttributes(sourceAttributes)
+    , m_destinationAttributes(destinationAttributes)
+{
+}
+
+bool FileCopier::copyItem(const QString &source, const QString &destination)
+{
+    m_failures = 0;
+    m_stopped = false;
+    if (source.isEmpty() || destination.isEmpty()) {
+        Impl { *this }.report(source, posix::errorText(source.isEmpty() ? source : destination, ENOENT));
+        return false;
+    }
+    // A folder copied into itself would never end.
+    const QString from = QFileInfo(source).canonicalFilePath();
+    const QString intoFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
+    if (!from.isEmpty() && !intoFolder.isEmpty()
+        && (intoFolder == from || intoFolder.startsWith(from + QLatin1Char('/')))) {
+        Impl { *this }.report(source, destination + QStringLiteral(": can't copy a folder into itself"));
+        return false;
+    }
+    // A link given as the source stands for its file: the data, attributes and sidecars are the
+    // target's (its sidecar lies beside the target, not beside the link).
+    QString resolved = source;
+    posix::Status s;
+    if (posix::status(source, false, &s) == 0 && S_ISLNK(s.st.st_mode) && !from.isEmpty())
+        resolved = from;
+    Impl { *this }.copyNode(resolved, destination, true);
+    return m_failures == 0;
+}
+
+} // namespace kestora::platform

@@ -1,0 +1,172 @@
+#include "platform/files/Files.h"
+
+#include "platform/files/FileCopier.h"
+#include "platform/files/MacFile.h"
+#include "platform/files/PosixFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace kestora::platform {
+
+QDateTime FileTime::toDateTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::UTC);
+}
+
+namespace files {
+
+namespace {
+
+bool fail(FileError *error, const QString &path, int code)
+{
+    if (error)
+        *error = { path, posix::errorText(path, code), code };
+    return false;
+}
+
+const char *typeName(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return filetype::Regular;
+    case S_IFDIR: return filetype::Directory;
+    case S_IFLNK: return filetype::SymbolicLink;
+    case S_IFSOCK: return filetype::Socket;
+    case S_IFCHR: return filetype::CharacterSpecial;
+    case S_IFBLK: return filetype::BlockSpecial;
+    default: return filetype::Unknown;
+    }
+}
+
+FileTime fileTime(const timespec &t)
+{
+    return { qint64(t.tv_sec), quint32(t.tv_nsec) };
+}
+
+} // namespace
+
+std::optional<FileAttributes> attributesOfItem(const QString &path, FileError *error)
+{
+    if (path.isEmpty()) {
+        fail(error, path, ENOENT);
+        return std::nullopt;
+    }
+    posix::Status s;
+    if (const int rc = posix::status(path, false, &s)) {
+        fail(error, path, rc);
+        return std::nullopt;
+    }
+    FileAttributes a;
+    a.size = quint64(s.st.st_size);
+    a.fileType = QLatin1String(typeName(s.st.st_mode));
+    a.modificationDate = fileTime(s.st.st_mtim);
+    if (s.birthTime)
+        a.creationDate = fileTime(*s.birthTime);
+    a.posixPermissions = quint32(s.st.st_mode & 07777);
+    a.ownerAccountID = quint32(s.st.st_uid);
+    a.groupOwnerAccountID = quint32(s.st.st_gid);
+    a.referenceCount = quint64(s.st.st_nlink);
+    a.systemNumber = quint64(s.st.st_dev);
+    a.systemFileNumber = quint64(s.st.st_ino);
+    // A link is described as itself; the codes belong to what it points at.
+    if (S_ISREG(s.st.st_mode) || S_ISDIR(s.st.st_mode)) {
+        if (const std::optional<FinderInfo> info = MacFile(path).finderInfo()) {
+            a.hfsTypeCode = info->typeCode();
+            a.hfsCreatorCode = info->creatorCode();
+        }
+    }
+    return a;
+}
+
+bool fileExists(const QString &path, bool *isDirectory)
+{
+    posix::Status s;
+    const bool found = !path.isEmpty() && posix::status(path, true, &s) == 0;
+    if (isDirectory)
+        *isDirectory = found && S_ISDIR(s.st.st_mode);
+    return found;
+}
+
+bool createDirectory(const QString &path, FileError *error)
+{
+    if (path.isEmpty())
+        return fail(error, path, ENOENT);
+    if (::mkdir(posix::nativePath(path).constData(), 0777) != 0)
+        return fail(error, path, errno);
+    return true;
+}
+
+std::optional<quint64> freeSpace(const QString &path, FileError *error)
+{
+    struct statvfs vfs {};
+    if (path.isEmpty() || ::statvfs(posix::nativePath(path).constData(), &vfs) != 0) {
+        fail(error, path, path.isEmpty() ? ENOENT : errno);
+        return std::nullopt;
+    }
+    return quint64(vfs.f_bavail) * quint64(vfs.f_frsize);
+}
+
+bool writeAtomically(const QString &path, const QByteArray &bytes, FileError *error)
+{
+    if (path.isEmpty())
+        return fail(error, path, ENOENT);
+    const QFileInfo target(path);
+    const QString folder = target.path();
+
+    posix::Status old;
+    const bool replacing = posix::status(path, true, &old) == 0;
+    if (replacing && S_ISDIR(old.st.st_mode))
+        return fail(error, path, EISDIR);
+
+    // Created with O_EXCL, so an existing file of that name is never touched.
+    QString temporary;
+    posix::FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.isValid(); ++attempt) {
+        temporary = folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".")
+            + QString::number(QRandomGenerator::global()->generate64(), 36) + QStringLiteral(".tmp");
+        fd = posix::FileDescriptor(::open(posix::nativePath(temporary).constData(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.isValid() && errno != EEXIST)
+            return fail(error, path, errno);
+    }
+    if (!fd.isValid())
+        return fail(error, path, EEXIST);
+
+    const QByteArray nativeTemporary = posix::nativePath(temporary);
+    auto abandon = [&](int code) {
+        fd.reset();
+        ::unlink(nativeTemporary.constData());
+        return fail(error, path, code);
+    };
+    if (const int rc = posix::writeAll(fd.get(), bytes.constData(), size_t(bytes.size())))
+        return abandon(rc);
+    if (replacing && ::fchmod(fd.get(), old.st.st_mode & 07777) != 0)
+        return abandon(errno);
+    if (::fsync(fd.get()) != 0)
+        return abandon(errno);
+    if (const int rc = fd.close())
+        return abandon(rc);
+    if (::rename(nativeTemporary.constData(), posix::nativePath(path).constData()) != 0)
+        return abandon(errno);
+    // The rename itself is only durable once the folder is on disk too.
+    posix::FileDescriptor dir(::open(posix::nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.isValid())
+        ::fsync(dir.get());
+    return true;
+}
+
+bool copyItem(const QString &source, const QString &destination, const CopyErrorHandler &handler)
+{
+    FileCopier copier;
+    copier.setErrorHandler(handler);
+    return copier.copyItem(source, destination);
+}
+
+} // namespace files
+
+} // namespace kestora::platform

@@ -1,0 +1,80 @@
+#pragma once
+
+// The Finder info (HFS type and creator codes) and resource fork of a file off a Mac volume, from
+// the first of these that has them (per item: the Finder info and the fork are looked for apart):
+// 1. the file's extended attributes "user.com.apple.FinderInfo" / "user.com.apple.ResourceFork"
+//    (and the unprefixed names, where the system allows them);
+// 2. an AppleDouble sidecar `._name` beside the file;
+// 3. a sidecar in a `__MACOSX` folder that mirrors the path from one of the file's parent folders
+//    (for JOB/Links/a.tif: JOB/Links/__MACOSX/._a.tif, then JOB/__MACOSX/Links/._a.tif, …).
+// Any failure reads as "none": a file without metadata has no codes and no fork.
+// Safe on any thread; nothing is cached, so each call reads the file system again.
+
+#include "platform/files/AppleDouble.h"
+#include "platform/files/FinderInfo.h"
+#include "platform/files/ResourceMap.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestora::platform {
+
+class ExtendedAttributes;
+
+class MacFile {
+public:
+    enum class Source { None, ExtendedAttributes, Sidecar, MacOSXFolder };
+
+    // The attribute names, as Linux keeps them and as macOS does.
+    static const QByteArray FinderInfoAttribute;        // "user.com.apple.FinderInfo"
+    static const QByteArray ResourceForkAttribute;      // "user.com.apple.ResourceFork"
+    static const QByteArray NativeFinderInfoAttribute;  // "com.apple.FinderInfo"
+    static const QByteArray NativeResourceForkAttribute; // "com.apple.ResourceFork"
+
+    explicit MacFile(const QString &path);
+    MacFile(const QString &path, const ExtendedAttributes &attributes);
+
+    const QString &path() const { return m_path; }
+
+    std::optional<FinderInfo> finderInfo() const;
+    Source finderInfoSource() const;
+    quint32 typeCode() const;    // 0 when none
+    quint32 creatorCode() const; // 0 when none
+    QString typeText() const { return hfscode::toText(typeCode()); }       // null when none
+    QString creatorText() const { return hfscode::toText(creatorCode()); } // null when none
+
+    // The fork's bytes; nullopt when the file has none (an empty fork is an empty QByteArray).
+    std::optional<QByteArray> resourceFork() const;
+    Source resourceForkSource() const;
+    // The fork's size without reading it where the source allows; nullopt when there is none.
+    std::optional<quint64> resourceForkSize() const;
+    // The fork's resources; nullopt when there is no fork or it doesn't parse.
+    std::optional<ResourceMap> resourceMap() const;
+    // One resource's bytes ('PICT' 256 for a preview); nullopt when the fork has no such resource.
+    std::optional<QByteArray> resourceData(quint32 type, qint16 id) const;
+
+    // What NSHFSTypeOfFile answers: the quoted type code of the file, null when it has none.
+    static QString hfsTypeOfFile(const QString &path) { return MacFile(path).typeText(); }
+
+    // The sidecar paths for a file, in the order they are looked for.
+    static QString sidecarPath(const QString &path);            // dir/._name
+    static QStringList macOSXSidecarPaths(const QString &path); // nearest parent first
+    // The first sidecar that exists (beside, then under __MACOSX), with its source; null path when
+    // none.
+    static QString findSidecar(const QString &path, Source *source = nullptr);
+
+    // Largest sidecar read whole; a larger one is not a sidecar anyone wrote.
+    static constexpr qint64 MaxSidecarSize = 64 * 1024 * 1024;
+
+private:
+    struct Found;
+    Found find(bool wantFinderInfo, bool readForkBytes) const;
+
+    QString m_path;
+    const ExtendedAttributes &m_attributes;
+};
+
+} // namespace kestora::platform

@@ -1,0 +1,125 @@
+#include "platform/preview/MagickReader.h"
+
+#include "platform/preview/PreviewFormat.h"
+
+#include <Magick++.h>
+
+#include <cmath>
+#include <mutex>
+#include <algorithm>
+#include <climits>
+
+namespace kestora::platform {
+
+namespace {
+
+void initializeMagickOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        // Tighter than the system policy at most, never looser: a hostile header must not make
+        // ImageMagick allocate or spill to disk without bound.
+        Magick::ResourceLimits::width(std::min<MagickSizeType>(Magick::ResourceLimits::width(), 32768));
+        Magick::ResourceLimits::height(std::min<MagickSizeType>(Magick::ResourceLimits::height(), 32768));
+        Magick::ResourceLimits::area(std::min<MagickSizeType>(Magick::ResourceLimits::area(), MagickSizeType{256} << 20));
+        Magick::ResourceLimits::memory(std::min<MagickSizeType>(Magick::ResourceLimits::memory(), MagickSizeType{512} << 20));
+        Magick::ResourceLimits::disk(std::min<MagickSizeType>(Magick::ResourceLimits::disk(), MagickSizeType{1} << 30));
+    });
+}
+
+bool usable(const QByteArray &bytes, const QByteArray &coder)
+{
+    return !bytes.isEmpty() && bytes.size() <= MagickReader::kMaxInputSize && !coder.isEmpty();
+}
+
+std::optional<double> toDpi(double value, Magick::ResolutionType units)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    double dpi = 0;
+    if (units == Magick::PixelsPerInchResolution)
+        dpi = value;
+    else if (units == Magick::PixelsPerCentimeterResolution)
+        dpi = value * 2.54;
+    else
+        return std::nullopt;
+    // Resolutions stored per metre or centimetre come back a hair off the round figure.
+    return std::round(dpi * 100.0) / 100.0;
+}
+
+} // namespace
+
+QImage MagickReader::read(const QByteArray &bytes, const QByteArray &coder, const QSize &box)
+{
+    if (!usable(bytes, coder))
+        return {};
+    initializeMagickOnce();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        // One image only: for a Photoshop file that is the flattened composite, and its layers
+        // are never decoded.
+        image.subImage(0);
+        image.subRange(1);
+        image.magick(coder.toStdString());
+        try {
+            image.read(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
+        } catch (const Magick::Warning &) {
+            // A warning still leaves a picture behind; its size below tells.
+        }
+        const size_t width = image.columns();
+        const size_t height = image.rows();
+        if (width == 0 || height == 0 || width > 32768 || height > 32768)
+            return {};
+        const QSize target = fittedSize(QSize(static_cast<int>(width), static_cast<int>(height)), box);
+        if (target.isEmpty())
+            return {};
+        if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::RGBColorspace
+            && image.colorSpace() != Magick::GRAYColorspace)
+            image.colorSpace(Magick::sRGBColorspace);
+        if (target != QSize(static_cast<int>(width), static_cast<int>(height))) {
+            Magick::Geometry geometry(static_cast<size_t>(target.width()), static_cast<size_t>(target.height()));
+            geometry.aspect(true);
+            image.resize(geometry);
+        }
+        QImage out(static_cast<int>(image.columns()), static_cast<int>(image.rows()), QImage::Format_RGBA8888);
+        if (out.isNull())
+            return {};
+        // Rows of a 32-bit format carry no padding, so the pixels can be written in one go.
+        image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, out.bits());
+        return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+std::optional<MagickPing> MagickReader::ping(const QByteArray &bytes, const QByteArray &coder)
+{
+    if (!usable(bytes, coder))
+        return std::nullopt;
+    initializeMagickOnce();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subImage(0);
+        image.subRange(1);
+        image.magick(coder.toStdString());
+        try {
+            image.ping(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
+        } catch (const Magick::Warning &) {
+        }
+        if (image.columns() == 0 || image.rows() == 0 || image.columns() > INT_MAX || image.rows() > INT_MAX)
+            return std::nullopt;
+        MagickPing facts;
+        facts.pixelSize = QSize(static_cast<int>(image.columns()), static_cast<int>(image.rows()));
+        const Magick::ResolutionType units = image.resolutionUnits();
+        facts.dpiWidth = toDpi(image.xResolution(), units);
+        facts.dpiHeight = toDpi(image.yResolution(), units);
+        return facts;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace kestora::platform

@@ -1,0 +1,146 @@
+#include "platform/core/MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace kestora::platform;
+
+namespace {
+
+void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+TEST(MainThreadTest, KnowsWhichThreadIsMain)
+{
+    EXPECT_TRUE(MainThread::isMainThread());
+    std::atomic<bool> onWorker{true};
+    std::thread([&] { onWorker = MainThread::isMainThread(); }).join();
+    EXPECT_FALSE(onWorker.load());
+}
+
+TEST(MainThreadTest, RunAndWaitOnTheMainThreadIsADirectCall)
+{
+    bool ran = false;
+    MainThread::runAndWait([&] { ran = true; });
+    EXPECT_TRUE(ran); // no event processed in between
+}
+
+TEST(MainThreadTest, RunAndWaitFromAWorkerRunsOnMainAndWaitsForIt)
+{
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> sawResult{false};
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        int result = 0;
+        MainThread::runAndWait([&] {
+            ranOnMain = MainThread::isMainThread();
+            QThread::msleep(20); // the worker must still be waiting
+            result = 42;
+        });
+        sawResult = result == 42;
+        finished = true;
+    });
+    processEventsUntil([&] { return finished.load(); });
+    worker.join();
+    EXPECT_TRUE(ranOnMain.load());
+    EXPECT_TRUE(sawResult.load());
+}
+
+TEST(MainThreadTest, LaterIsAlwaysQueuedAndKeepsOrder)
+{
+    std::vector<int> order;
+    MainThread::later([&] { order.push_back(1); });
+    MainThread::later([&] { order.push_back(2); });
+    EXPECT_TRUE(order.empty()); // not run before the event loop gets to it
+    processEventsUntil([&] { return order.size() == 2; });
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+
+    std::atomic<bool> onMain{false};
+    std::atomic<bool> ran{false};
+    std::thread([&] { MainThread::later([&] { onMain = MainThread::isMainThread(); ran = true; }); }).join();
+    processEventsUntil([&] { return ran.load(); });
+    EXPECT_TRUE(onMain.load());
+}
+
+// An owner that records where it was destroyed.
+struct Owner {
+    explicit Owner(std::atomic<bool> *destroyedOnMain, std::atomic<bool> *destroyed)
+        : m_destroyedOnMain(destroyedOnMain), m_destroyed(destroyed) {}
+    ~Owner()
+    {
+        *m_destroyedOnMain = MainThread::isMainThread();
+        *m_destroyed = true;
+    }
+    std::atomic<bool> *m_destroyedOnMain;
+    std::atomic<bool> *m_destroyed;
+};
+
+TEST(WorkerTest, KeepsASharedOwnerAliveUntilTheJobEndsAndDropsItOnMain)
+{
+    std::atomic<bool> destroyedOnMain{false}, destroyed{false}, aliveDuringJob{false}, release{false}, jobDone{false};
+    auto owner = std::make_shared<Owner>(&destroyedOnMain, &destroyed);
+    std::weak_ptr<Owner> watch = owner;
+    Worker::start(std::move(owner), [&, watch] {
+        while (!release.load())
+            QThread::msleep(1);
+        aliveDuringJob = !watch.expired();
+        jobDone = true;
+    });
+    EXPECT_FALSE(destroyed.load()); // the caller let go, the job holds it
+    EXPECT_EQ(Worker::runningCount(), 1);
+    release = true;
+    ASSERT_TRUE(Worker::waitForAll(5000));
+    EXPECT_TRUE(jobDone.load());
+    EXPECT_TRUE(aliveDuringJob.load());
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_TRUE(destroyedOnMain.load());
+    EXPECT_EQ(Worker::runningCount(), 0);
+}
+
+TEST(WorkerTest, AQObjectOwnerIsBusyUntilItsJobsEndAndIdleTasksRunOnMainAfterwards)
+{
+    QObject document;
+    std::atomic<int> release{0};
+    std::atomic<int> done{0};
+    for (int i = 0; i < 2; ++i) {
+        Worker::start(&document, [&, i] {
+            while (release.load() <= i)
+                QThread::msleep(1);
+            // A job hands its interface step to the main thread and waits for it.
+            MainThread::runAndWait([&] { ++done; });
+        });
+    }
+    EXPECT_TRUE(Worker::isBusy(&document));
+    bool closed = false;
+    Worker::whenIdle(&document, [&] { closed = true; });
+    release = 1;
+    processEventsUntil([&] { return done.load() == 1; });
+    EXPECT_FALSE(closed); // one job still runs
+    release = 2;
+    ASSERT_TRUE(Worker::waitForAll(5000));
+    EXPECT_EQ(done.load(), 2);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(Worker::isBusy(&document));
+
+    // Idle already: runs at once on the main thread.
+    bool again = false;
+    Worker::whenIdle(&document, [&] { again = true; });
+    EXPECT_TRUE(again);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Attributes, existence, folder creation, free space and atomic writes.
+
+#include "platform/files/Files.h"
+#include "platform/files/HFSCode.h"
+
+#include "tests/platform/files/MacFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace kestora::platform;
+using namespace kestora::test;
+
+namespace {
+
+class FilesTest : public TempDirTest {
+protected:
+    QString makeFile(const QString &name, const QByteArray &bytes = "data")
+    {
+        const QString p = path(name);
+        EXPECT_TRUE(writeFile(p, bytes));
+        return p;
+    }
+    static QByteArray native(const QString &p) { return QFile::encodeName(p); }
+};
+
+} // namespace
+
+TEST_F(FilesTest, TypeTextsAreFoundationsNames)
+{
+    const QString file = makeFile(QStringLiteral("file"));
+    const QString folder = path(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString link = path(QStringLiteral("link"));
+    ASSERT_EQ(symlink("folder", native(link).constData()), 0);
+    const QString fifo = path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(native(fifo).constData(), 0600), 0);
+    const QString socketPath = path(QStringLiteral("s"));
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = native(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    const struct {
+        QString path;
+        const char *type;
+    } cases[] = {
+        { file, "NSFileTypeRegular" },
+        { folder, "NSFileTypeDirectory" },
+        { link, "NSFileTypeSymbolicLink" }, // the link itself, not the folder it names
+        { fifo, "NSFileTypeUnknown" },
+        { socketPath, "NSFileTypeSocket" },
+        { QStringLiteral("/dev/null"), "NSFileTypeCharacterSpecial" },
+    };
+    for (const auto &c : cases) {
+        const std::optional<FileAttributes> a = files::attributesOfItem(c.path);
+        ASSERT_TRUE(a) << c.path.toStdString();
+        EXPECT_EQ(a->fileType, QLatin1String(c.type)) << c.path.toStdString();
+    }
+    ::close(sock);
+}
+
+TEST_F(FilesTest, AttributesKeepNanosecondsSizeModeAndCodes)
+{
+    const QString file = makeFile(QStringLiteral("Brochure.eps"), QByteArray(1000, 'x'));
+    ASSERT_EQ(chmod(native(file).constData(), 0640), 0);
+    const timespec times[2] = { { 1'600'000'000, 5 }, { 1'700'000'000, 123'456'789 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, native(file).constData(), times, 0), 0);
+    ASSERT_TRUE(writeFile(path(QStringLiteral("._Brochure.eps")), buildAppleDouble(finderInfoBytes("EPSF", "ART5"), QByteArray(24, 'r'))));
+
+    FileError error;
+    const std::optional<FileAttributes> a = files::attributesOfItem(file, &error);
+    ASSERT_TRUE(a) << error.message.toStdString();
+    EXPECT_EQ(a->size, 1000u); // the data fork alone; the fork's size is MacFile's
+    EXPECT_EQ(a->modificationDate, (FileTime { 1'700'000'000, 123'456'789 }));
+    EXPECT_EQ(a->modificationDate.toDateTime(), QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+    EXPECT_EQ(a->posixPermissions, 0640u);
+    EXPECT_EQ(a->referenceCount, 1u);
+    EXPECT_EQ(a->hfsTypeCode, hfscode::code("EPSF"));
+    EXPECT_EQ(a->hfsCreatorCode, hfscode::code("ART5"));
+    EXPECT_TRUE(a->isRegularFile());
+    if (a->creationDate) {
+        // Birth time: set when the file was made, not by utimensat.
+        EXPECT_GT(a->creationDate->seconds, 1'700'000'000);
+        EXPECT_LE(a->creationDate->toDateTime(), QDateTime::currentDateTimeUtc().addSecs(5));
+    }
+
+    const std::optional<FileAttributes> plain = files::attributesOfItem(makeFile(QStringLiteral("plain")));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->hfsTypeCode, 0u);
+    EXPECT_EQ(plain->hfsCreatorCode, 0u);
+}
+
+TEST_F(FilesTest, MissingItemsGiveAnErrorNamingThePath)
+{
+    const QString missing = path(QStringLiteral("nothing/here.ai"));
+    FileError error;
+    EXPECT_FALSE(files::attributesOfItem(missing, &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.message, missing + QStringLiteral(": No such file or directory"));
+    EXPECT_FALSE(files::attributesOfItem(QString()));
+}
+
+TEST_F(FilesTest, ExistsFollowsLinks)
+{
+    const QString file = makeFile(QStringLiteral("file"));
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder"))));
+    ASSERT_EQ(symlink("folder", native(path(QStringLiteral("to-folder"))).constData()), 0);
+    ASSERT_EQ(symlink("gone", native(path(QStringLiteral("dangling"))).constData()), 0);
+    const struct {
+        QString path;
+        bool exists;
+        bool isDirectory;
+    } cases[] = {
+        { file, true, false },
+        { path(QStringLiteral("folder")), true, true },
+        { path(QStringLiteral("to-folder")), true, true },
+        { path(QStringLiteral("dangling")), false, false },
+        { path(QStringLiteral("missing")), false, false },
+        { QString(), false, false },
+    };
+    for (const auto &c : cases) {
+        bool isDirectory = !c.isDirectory;
+        EXPECT_EQ(files::fileExists(c.path, &isDirectory), c.exists) << c.path.toStdString();
+        EXPECT_EQ(isDirectory, c.isDirectory) << c.path.toStdString();
+    }
+}
+
+TEST_F(FilesTest, CreatesOneFolderLevelAndNeverOverAnything)
+{
+    EXPECT_TRUE(files::createDirectory(path(QStringLiteral("Fonts"))));
+    bool isDirectory = false;
+    EXPECT_TRUE(files::fileExists(path(QStringLiteral("Fonts")), &isDirectory) && isDirectory);
+
+    FileError error;
+    EXPECT_FALSE(files::createDirectory(path(QStringLiteral("a/b")), &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("a"))));
+
+    const QString file = makeFile(QStringLiteral("Images"), "keep me");
+    EXPECT_FALSE(files::createDirectory(file, &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(readFile(file), QByteArray("keep me"));
+}
+
+TEST_F(FilesTest, FreeSpaceIsWhatAUserMayUse)
+{
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(native(root()).constData(), &vfs), 0);
+    const std::optional<quint64> free = files::freeSpace(root());
+    ASSERT_TRUE(free);
+    const quint64 expected = quint64(vfs.f_bavail) * vfs.f_frsize;
+    // Other programs write meanwhile; a few megabytes either way is the same volume's answer.
+    EXPECT_NEAR(double(*free), double(expected), 64.0 * 1024 * 1024);
+    FileError error;
+    EXPECT_FALSE(files::freeSpace(path(QStringLiteral("missing/folder")), &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+TEST_F(FilesTest, AtomicWriteCreatesAndReplaces)
+{
+    const QString target = path(QStringLiteral("Instructions.txt"));
+    ASSERT_TRUE(files::writeAtomically(target, "first"));
+    EXPECT_EQ(readFile(target), QByteArray("first"));
+
+    ASSERT_EQ(chmod(native(target).constData(), 0604), 0);
+    ASSERT_TRUE(files::writeAtomically(target, "second"));
+    EXPECT_EQ(readFile(target), QByteArray("second"));
+    struct stat st {};
+    ASSERT_EQ(stat(native(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "Instructions.txt" });
+
+    FileError error;
+    EXPECT_FALSE(files::writeAtomically(root(), "x", &error));
+    EXPECT_EQ(error.code, EISDIR);
+    EXPECT_FALSE(files::writeAtomically(path(QStringLiteral("missing/x.txt")), "x", &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+TEST_F(FilesTest, FailedAtomicWriteLeavesTheOldFile)
+{
+    const QString target = path(QStringLiteral("Instructions.txt"));
+    ASSERT_TRUE(writeFile(target, "old text"));
+    // A file-size limit makes the write itself fail, as a full disk would, even for root.
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    FileError error;
+    const bool written = files::writeAtomically(target, QByteArray(100'000, 'n'), &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.code, EFBIG);
+    EXPECT_TRUE(error.message.startsWith(target + QStringLiteral(": "))) << error.message.toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("old text"));
+    EXPECT_EQ(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { "Instructions.txt" });
+}

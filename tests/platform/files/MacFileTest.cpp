@@ -1,0 +1,156 @@
+// Finder info and resource forks found through the three sources, in their order.
+
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/MacFile.h"
+
+#include "tests/platform/files/MacFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestora::platform;
+using namespace kestora::test;
+
+namespace {
+
+class MacFileTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_picture = smallPicture();
+        m_fork = buildResourceFork({ { fourCC("PICT"), 256, {}, m_picture } });
+    }
+
+    QString makeFile(const QString &relative)
+    {
+        const QString p = path(relative);
+        QDir().mkpath(QFileInfo(p).path());
+        EXPECT_TRUE(writeFile(p, "%!PS-Adobe-3.0 EPSF-3.0\n"));
+        return p;
+    }
+
+    void expectCodesAndPicture(const MacFile &file, const char *type, const char *creator, MacFile::Source source)
+    {
+        SCOPED_TRACE(file.path().toStdString());
+        EXPECT_EQ(file.typeText(), QStringLiteral("'%1'").arg(QLatin1String(type)));
+        EXPECT_EQ(file.creatorText(), QStringLiteral("'%1'").arg(QLatin1String(creator)));
+        EXPECT_EQ(file.finderInfoSource(), source);
+        EXPECT_EQ(file.resourceForkSource(), source);
+        EXPECT_EQ(file.resourceForkSize(), quint64(m_fork.size()));
+        const std::optional<ResourceMap> map = file.resourceMap();
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->data(fourCC("PICT"), 256), m_picture);
+        EXPECT_EQ(file.resourceData(fourCC("PICT"), 256), m_picture);
+        EXPECT_FALSE(file.resourceData(fourCC("PICT"), 128));
+    }
+
+    QByteArray m_picture;
+    QByteArray m_fork;
+};
+
+} // namespace
+
+TEST_F(MacFileTest, ReadsExtendedAttributes)
+{
+    const QString file = makeFile(QStringLiteral("a.eps"));
+    ExtendedAttributes &system = ExtendedAttributes::system();
+    const int rc = system.setValue(file, MacFile::FinderInfoAttribute, finderInfoBytes("EPSF", "ART5"));
+    if (ExtendedAttributes::isUnsupported(rc) || rc == EPERM)
+        GTEST_SKIP() << "the temporary folder's file system refuses user extended attributes";
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(system.setValue(file, MacFile::ResourceForkAttribute, m_fork), 0);
+    expectCodesAndPicture(MacFile(file), "EPSF", "ART5", MacFile::Source::ExtendedAttributes);
+    EXPECT_EQ(MacFile::hfsTypeOfFile(file), QStringLiteral("'EPSF'"));
+}
+
+TEST_F(MacFileTest, ReadsTheAttributesBeforeAnySidecar)
+{
+    const QString file = makeFile(QStringLiteral("a.eps"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("._a.eps")), buildAppleDouble(finderInfoBytes("TEXT", "ttxt"), QByteArray())));
+    MemoryAttributes attributes;
+    attributes.values[file][MacFile::FinderInfoAttribute] = finderInfoBytes("EPSF", "ART5");
+    attributes.values[file][MacFile::ResourceForkAttribute] = m_fork;
+    expectCodesAndPicture(MacFile(file, attributes), "EPSF", "ART5", MacFile::Source::ExtendedAttributes);
+
+    // The unprefixed names, as macOS keeps them, count too.
+    MemoryAttributes native;
+    native.values[file][MacFile::NativeFinderInfoAttribute] = finderInfoBytes("EPSF", "ART5");
+    native.values[file][MacFile::NativeResourceForkAttribute] = m_fork;
+    expectCodesAndPicture(MacFile(file, native), "EPSF", "ART5", MacFile::Source::ExtendedAttributes);
+}
+
+TEST_F(MacFileTest, ReadsASidecarBesideTheFile)
+{
+    const QString file = makeFile(QStringLiteral("Links/logo.eps"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("Links/._logo.eps")), buildAppleDouble(finderInfoBytes("EPSF", "8BIM"), m_fork)));
+    MemoryAttributes none;
+    expectCodesAndPicture(MacFile(file, none), "EPSF", "8BIM", MacFile::Source::Sidecar);
+}
+
+TEST_F(MacFileTest, ReadsASidecarMirroredUnderMACOSX)
+{
+    // JOB/Links/Art/a.tif ← JOB/__MACOSX/Links/Art/._a.tif
+    const QString file = makeFile(QStringLiteral("JOB/Links/Art/a.tif"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("JOB/__MACOSX/Links/Art"))));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("JOB/__MACOSX/Links/Art/._a.tif")),
+                          buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), m_fork)));
+    MemoryAttributes none;
+    expectCodesAndPicture(MacFile(file, none), "TIFF", "8BIM", MacFile::Source::MacOSXFolder);
+
+    const QStringList candidates = MacFile::macOSXSidecarPaths(file);
+    ASSERT_GE(candidates.size(), 3);
+    EXPECT_EQ(candidates[0], QDir::cleanPath(path(QStringLiteral("JOB/Links/Art/__MACOSX/._a.tif"))));
+    EXPECT_EQ(candidates[1], QDir::cleanPath(path(QStringLiteral("JOB/Links/__MACOSX/Art/._a.tif"))));
+    EXPECT_EQ(candidates[2], QDir::cleanPath(path(QStringLiteral("JOB/__MACOSX/Links/Art/._a.tif"))));
+
+    // A sidecar beside the file comes first.
+    ASSERT_TRUE(writeFile(path(QStringLiteral("JOB/Links/Art/._a.tif")), buildAppleDouble(finderInfoBytes("PDF ", "CARO"), m_fork)));
+    EXPECT_EQ(MacFile(file, none).typeText(), QStringLiteral("'PDF '"));
+    EXPECT_EQ(MacFile(file, none).finderInfoSource(), MacFile::Source::Sidecar);
+}
+
+TEST_F(MacFileTest, TheCorpusSidecarHasNoCodesAndAnEmptyFork)
+{
+    KESTORA_CORPUS_FILE(corpus, "exiftool/MacOS.macos");
+    const QString file = makeFile(QStringLiteral("Downloaded.pdf"));
+    ASSERT_TRUE(writeFile(path(QStringLiteral("._Downloaded.pdf")), readFile(corpus)));
+    MemoryAttributes none;
+    const MacFile mac(file, none);
+    ASSERT_TRUE(mac.finderInfo());
+    EXPECT_EQ(mac.typeCode(), 0u);
+    EXPECT_TRUE(mac.typeText().isNull());
+    EXPECT_TRUE(mac.creatorText().isNull());
+    EXPECT_EQ(mac.resourceForkSize(), 286u);
+    const std::optional<ResourceMap> map = mac.resourceMap();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->rawTypeCount(), 0xFFFF);
+    EXPECT_TRUE(map->types().isEmpty());
+}
+
+TEST_F(MacFileTest, NothingToFindMeansNoCodesAndNoFork)
+{
+    MemoryAttributes none;
+    const struct {
+        const char *what;
+        QString file;
+    } cases[] = {
+        { "plain file", makeFile(QStringLiteral("plain.ai")) },
+        { "missing file", path(QStringLiteral("missing.ai")) },
+        { "empty path", QString() },
+    };
+    ASSERT_TRUE(writeFile(path(QStringLiteral("._broken.ai")), QByteArray("\x00\x05\x16\x07 too short", 15)));
+    for (const auto &c : cases) {
+        const MacFile mac(c.file, none);
+        EXPECT_FALSE(mac.finderInfo()) << c.what;
+        EXPECT_EQ(mac.typeCode(), 0u) << c.what;
+        EXPECT_FALSE(mac.resourceFork()) << c.what;
+        EXPECT_FALSE(mac.resourceForkSize()) << c.what;
+        EXPECT_EQ(mac.finderInfoSource(), MacFile::Source::None) << c.what;
+    }
+    const MacFile broken(makeFile(QStringLiteral("broken.ai")), none);
+    EXPECT_FALSE(broken.finderInfo());
+    EXPECT_FALSE(broken.resourceForkSize());
+}

@@ -1,0 +1,227 @@
+#include "platform/core/Paths.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace paths = kestora::platform::paths;
+
+namespace {
+
+struct OneArgumentCase {
+    const char *input;
+    const char *expected;
+};
+
+void expectAll(const char *what, QString (*function)(const QString &), std::initializer_list<OneArgumentCase> cases)
+{
+    for (const OneArgumentCase &c : cases) {
+        EXPECT_EQ(function(QString::fromUtf8(c.input)).toStdString(), std::string(c.expected))
+            << what << "(\"" << c.input << "\")";
+    }
+}
+
+} // namespace
+
+TEST(PathsTest, LastPathComponent)
+{
+    expectAll("lastPathComponent", paths::lastPathComponent,
+              { { "/tmp/scratch.tiff", "scratch.tiff" },
+                { "/tmp/scratch", "scratch" },
+                { "/tmp/", "tmp" },
+                { "scratch///", "scratch" },
+                { "/", "/" },
+                { "//", "/" },
+                { "", "" },
+                { "a//b", "b" },
+                { "Brochure Ünïcode.ai", "Brochure Ünïcode.ai" } });
+}
+
+TEST(PathsTest, PathExtension)
+{
+    expectAll("pathExtension", paths::pathExtension,
+              { { "/tmp/scratch.tiff", "tiff" },
+                { ".scratch.tiff", "tiff" },
+                { "/tmp/", "" },
+                { "/scratch..tiff", "tiff" },
+                { "/tmp/.profile", "" },
+                { "name.", "" },
+                { "/a.b/c", "" },
+                { "/a/b.tar.gz", "gz" },
+                { "/tmp.txt/", "txt" },
+                { "/", "" },
+                { "", "" } });
+}
+
+TEST(PathsTest, DeletingLastPathComponent)
+{
+    expectAll("stringByDeletingLastPathComponent", paths::stringByDeletingLastPathComponent,
+              { { "/tmp/scratch.tiff", "/tmp" },
+                { "/tmp/lock/", "/tmp" },
+                { "/tmp/", "/" },
+                { "/tmp", "/" },
+                { "/", "/" },
+                { "scratch.tiff", "" },
+                { "a/b", "a" },
+                { "a/b/", "a" },
+                { "/a//b", "/a" },
+                { "", "" } });
+}
+
+TEST(PathsTest, DeletingPathExtension)
+{
+    expectAll("stringByDeletingPathExtension", paths::stringByDeletingPathExtension,
+              { { "/tmp/scratch.tiff", "/tmp/scratch" },
+                { "/tmp/", "/tmp" },
+                { "scratch.bundle/", "scratch" },
+                { "scratch..tiff", "scratch." },
+                { ".tiff", ".tiff" },
+                { "/", "/" },
+                { "/a.b/c", "/a.b/c" },
+                { "Brochure.ai", "Brochure" } });
+}
+
+TEST(PathsTest, AppendingPathComponent)
+{
+    struct Case {
+        const char *path;
+        const char *component;
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "/tmp", "scratch.tiff", "/tmp/scratch.tiff" },
+        { "/tmp/", "scratch.tiff", "/tmp/scratch.tiff" },
+        { "/", "scratch.tiff", "/scratch.tiff" },
+        { "", "scratch.tiff", "scratch.tiff" },
+        { "/tmp", "", "/tmp" },
+        { "/tmp/", "", "/tmp" },
+        { "/tmp", "/sub/", "/tmp/sub" },
+        { "/tmp//", "//a//b", "/tmp/a/b" },
+        { "", "", "" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(paths::stringByAppendingPathComponent(QString::fromUtf8(c.path), QString::fromUtf8(c.component)),
+                  QString::fromUtf8(c.expected))
+            << c.path << " + " << c.component;
+    }
+}
+
+TEST(PathsTest, AppendingPathExtension)
+{
+    struct Case {
+        const char *path;
+        const char *extension;
+        const char *expected; // nullptr: refused
+    };
+    const Case cases[] = {
+        { "/tmp/scratch.old", "tiff", "/tmp/scratch.old.tiff" },
+        { "/tmp/scratch.", "tiff", "/tmp/scratch..tiff" },
+        { "/tmp/", "tiff", "/tmp.tiff" },
+        { "scratch", "tiff", "scratch.tiff" },
+        { "Brochure Collection", "kestora", "Brochure Collection.kestora" },
+        { "/", "tiff", nullptr },
+        { "", "tiff", nullptr },
+        { "/tmp/a", "b/c", nullptr },
+    };
+    for (const Case &c : cases) {
+        const QString got = paths::stringByAppendingPathExtension(QString::fromUtf8(c.path), QString::fromUtf8(c.extension));
+        if (c.expected)
+            EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.path << " + " << c.extension;
+        else
+            EXPECT_TRUE(got.isNull()) << c.path << " + " << c.extension << " gave " << got.toStdString();
+    }
+}
+
+TEST(PathsTest, ComponentsAndBack)
+{
+    struct Case {
+        const char *path;
+        QStringList components;
+        const char *rejoined;
+    };
+    const Case cases[] = {
+        { "/tmp/scratch", { "/", "tmp", "scratch" }, "/tmp/scratch" },
+        { "tmp/scratch", { "tmp", "scratch" }, "tmp/scratch" },
+        { "/tmp/", { "/", "tmp", "/" }, "/tmp/" },
+        { "a//b", { "a", "b" }, "a/b" },
+        { "//a", { "/", "a" }, "/a" },
+        { "/", { "/" }, "/" },
+        { "", {}, "" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(paths::pathComponents(QString::fromUtf8(c.path)), c.components) << c.path;
+        EXPECT_EQ(paths::pathWithComponents(c.components), QString::fromUtf8(c.rejoined)) << c.path;
+    }
+}
+
+TEST(PathsTest, TildeExpansion)
+{
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    ASSERT_FALSE(home.isEmpty());
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("~")), home);
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("~/")), home);
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("~/Jobs/a.ai")), home + QStringLiteral("/Jobs/a.ai"));
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("/x/~/y")), QStringLiteral("/x/~/y"));
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("a~")), QStringLiteral("a~"));
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("~no-such-user-kestora/x")),
+              QStringLiteral("~no-such-user-kestora/x"));
+
+    // ~user reads the user database, not $HOME.
+    const passwd *root = getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(paths::stringByExpandingTildeInPath(QStringLiteral("~%1/Jobs").arg(QString::fromLocal8Bit(root->pw_name))),
+              QDir::cleanPath(QString::fromLocal8Bit(root->pw_dir)) + QStringLiteral("/Jobs"));
+
+    EXPECT_EQ(paths::stringByAbbreviatingWithTildeInPath(home + QStringLiteral("/Jobs/a.ai")), QStringLiteral("~/Jobs/a.ai"));
+    EXPECT_EQ(paths::stringByAbbreviatingWithTildeInPath(home + QStringLiteral("x/a.ai")), home + QStringLiteral("x/a.ai"));
+}
+
+TEST(PathsTest, Standardizing)
+{
+    expectAll("stringByStandardizingPath", paths::stringByStandardizingPath,
+              { { "/a/./b//c/", "/a/b/c" },
+                { "/a/b/../c", "/a/c" },
+                { "/../a", "/a" },
+                { "/a/..", "/" },
+                { "a/../b", "a/../b" }, // relative: ".." is left, there is nothing to anchor it
+                { "./a", "a" },
+                { "/", "/" },
+                { "", "" } });
+    EXPECT_EQ(paths::stringByStandardizingPath(QStringLiteral("~/x/../y")),
+              QDir::cleanPath(qEnvironmentVariable("HOME")) + QStringLiteral("/y"));
+}
+
+class PathsLinksTest : public kestora::test::TempDirTest {};
+
+TEST_F(PathsLinksTest, ResolvingSymlinks)
+{
+    const QString root = QDir(m_dir.path()).canonicalPath(); // the temp folder itself may sit behind a link
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("real/inner")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/absolute")));
+    ASSERT_EQ(symlink("real/inner", (root + QStringLiteral("/relative")).toLocal8Bit().constData()), 0);
+    ASSERT_EQ(symlink("relative", (root + QStringLiteral("/chain")).toLocal8Bit().constData()), 0);
+    ASSERT_EQ(symlink("loop", (root + QStringLiteral("/loop")).toLocal8Bit().constData()), 0);
+
+    struct Case {
+        QString input;
+        QString expected;
+    };
+    const Case cases[] = {
+        { root + "/absolute/inner", root + "/real/inner" },
+        { root + "/relative/", root + "/real/inner" },
+        { root + "/chain/x.ai", root + "/real/inner/x.ai" },            // missing leaf kept
+        { root + "/relative/../inner", root + "/real/inner" },          // ".." after the link
+        { root + "/missing/../real", root + "/real" },
+        { root + "//real/./inner", root + "/real/inner" },
+        { root + "/loop/a", root + "/loop/a" },                          // no hang on a loop
+        { "relative/path", "relative/path" },                            // relative: untouched
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(paths::stringByResolvingSymlinksInPath(c.input), c.expected) << c.input.toStdString();
+}
