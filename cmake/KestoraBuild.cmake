@@ -79,7 +79,11 @@ function(kestora_fuzz name)
     add_executable(${name} ${F_SOURCE})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
-    add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_total_time=60 ${F_SEEDS})
+    # libFuzzer adds what it finds to its first corpus folder: give it one in the build tree so
+    # the seeds kept in the project stay as they were made.
+    set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
+    file(MAKE_DIRECTORY ${found})
+    add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_total_time=60 ${found} ${F_SEEDS})
   else()
     add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})

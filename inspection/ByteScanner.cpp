@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -106,36 +107,34 @@ bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b)
 
 std::size_t asciiFindIgnoringCase(std::string_view haystack, std::string_view needle, std::size_t from)
 {
+    constexpr std::size_t npos = std::string_view::npos;
     if (needle.empty() || from > haystack.size() || haystack.size() - from < needle.size())
-        return std::string_view::npos;
+        return npos;
     const std::size_t last = haystack.size() - needle.size(); // last possible start
     const auto first = static_cast<unsigned char>(needle[0]);
     const unsigned char lower = asciiLower(first);
     const unsigned char upper = asciiUpper(first);
     const std::string_view rest = needle.substr(1);
-    std::size_t p = from;
-    while (p <= last) {
-        // Jump to the next candidate for the first byte, in either case.
-        const char *base = haystack.data() + p;
-        const std::size_t span = last - p + 1;
-        const void *a = std::memchr(base, lower, span);
-        const void *b = (upper != lower) ? std::memchr(base, upper, span) : nullptr;
-        const char *hit;
-        if (a && b)
-            hit = static_cast<const char *>(a) < static_cast<const char *>(b) ? static_cast<const char *>(a)
-                                                                                 : static_cast<const char *>(b);
-        else if (a)
-            hit = static_cast<const char *>(a);
-        else if (b)
-            hit = static_cast<const char *>(b);
-        else
-            return std::string_view::npos;
-        p = static_cast<std::size_t>(hit - haystack.data());
+    // Next position of the first byte in each case, at or after p (npos: none left). Each is
+    // searched for again only once passed, so the whole search stays linear.
+    const auto next = [&](unsigned char c, std::size_t p) -> std::size_t {
+        if (p > last)
+            return npos;
+        const void *hit = std::memchr(haystack.data() + p, c, last - p + 1);
+        return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - haystack.data()) : npos;
+    };
+    std::size_t nextLower = next(lower, from);
+    std::size_t nextUpper = upper != lower ? next(upper, from) : npos;
+    while (nextLower != npos || nextUpper != npos) {
+        const std::size_t p = std::min(nextLower, nextUpper);
         if (asciiEqualsIgnoringCase(haystack.substr(p + 1, rest.size()), rest))
             return p;
-        ++p;
+        if (p == nextLower)
+            nextLower = next(lower, p + 1);
+        if (p == nextUpper)
+            nextUpper = next(upper, p + 1);
     }
-    return std::string_view::npos;
+    return npos;
 }
 
 // --- ByteScanner ---
@@ -363,9 +362,14 @@ bool ByteScanner::scanAfterStringUpToString(std::string_view begin, std::string_
     const std::size_t n = m_text.size();
     std::size_t depth = 1;
     std::size_t x = contentStart;
+    // Occurrences are searched for again only once the cursor has passed them.
+    std::size_t b = m_text.find(begin, x);
+    std::size_t e = m_text.find(end, x);
     while (x <= n) {
-        const std::size_t b = m_text.find(begin, x);
-        const std::size_t e = m_text.find(end, x);
+        if (b != std::string_view::npos && b < x)
+            b = m_text.find(begin, x);
+        if (e != std::string_view::npos && e < x)
+            e = m_text.find(end, x);
         if (e == std::string_view::npos)
             break;
         if (b == std::string_view::npos || e < b) {

@@ -55,6 +55,9 @@ class ByteScanner {
 public:
     // At location 0, skipping white space and line breaks.
     explicit ByteScanner(std::string_view text);
+    explicit ByteScanner(const char *text) : ByteScanner(std::string_view(text)) {}
+    // The scanner only views its text: a temporary string would be gone before the first scan.
+    explicit ByteScanner(std::string &&) = delete;
 
     std::string_view string() const { return m_text; }
     std::size_t scanLocation() const { return m_location; }

@@ -182,8 +182,11 @@ void VDQNAddFoundFont(QObject *document, const QString &name, KSDocFileList &fon
 // announced unless an equal entry is there. A null or empty path adds nothing.
 void VDQNAddFoundImage(QObject *document, const QString &path, KSDocFileList &list, bool internal);
 
-// The fonts and placed files of an XMP packet read as raw text (the "xap" and the "xmp" prefixes;
-// the packet decoded as UTF-8, or as Mac OS Roman when it is not UTF-8). NO for an empty text.
+// The fonts and placed files of an XMP packet read as raw text, as the PostScript route reads the
+// packet of Illustrator 13 and later: "Fonts"/"Bag" items' "stFnt:fontName", then "Manifest"/"Seq"
+// items' "stMfs:reference" "stRef:filePath" (XML entities decoded), under the "xap" and the "xmp"
+// prefixes. Each name and path is decoded as UTF-8, as the packet is written, or as Mac OS Roman
+// when its bytes are not UTF-8. NO for an empty text.
 bool VDQNScanXMPPacketText(QObject *document, std::string_view text, kestora::inspection::ScanLists &lists);
 
 // --- Progress ------------------------------------------------------------------------------------

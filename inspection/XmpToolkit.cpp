@@ -41,22 +41,59 @@ void throwIfError()
         throw XmpError(code, xmpErrorMessage(code));
 }
 
-std::mutex &prefixMutex()
+// Process-wide toolkit bookkeeping. Never destroyed: readers held in static storage shut the
+// toolkit down during exit, after ordinary statics may already be gone.
+struct ToolkitState {
+    std::mutex mutex;
+    int initCount = 0;
+    std::map<std::string, std::string> prefixes; // namespace URI -> prefix with colon
+};
+
+ToolkitState &state()
 {
-    static std::mutex m;
-    return m;
+    static ToolkitState *instance = new ToolkitState;
+    return *instance;
 }
 
-std::map<std::string, std::string> &prefixCache()
+// The numbers of a date text ("YYYY-MM-DDThh:mm:ss..."), as far as they are written; each is
+// -1 when absent. The toolkit clamps out-of-range fields (month 13 reads as 12), so the record
+// is checked against the text.
+struct WrittenDate {
+    long long year = -1, month = -1, day = -1, hour = -1, minute = -1, second = -1;
+};
+
+WrittenDate writtenDate(const std::string &text)
 {
-    static std::map<std::string, std::string> cache;
-    return cache;
+    WrittenDate d;
+    std::size_t p = 0;
+    const auto number = [&](long long &field) {
+        const std::size_t start = p;
+        long long value = 0;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - start < 9)
+            value = value * 10 + (text[p++] - '0');
+        if (p > start)
+            field = value;
+        return p > start;
+    };
+    const auto separator = [&](char c) {
+        if (p < text.size() && text[p] == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    };
+    if (separator('-'))
+        return d; // negative years: left to the toolkit
+    if (number(d.year) && separator('-') && number(d.month) && separator('-'))
+        number(d.day);
+    if (separator('T') && number(d.hour) && separator(':') && number(d.minute) && separator(':'))
+        number(d.second);
+    return d;
 }
 
-int &initCount()
+bool agrees(long long written, std::int32_t read)
 {
-    static int count = 0;
-    return count;
+    return written < 0 || written == read;
 }
 
 struct StandardPrefix {
@@ -126,28 +163,34 @@ bool XmpToolkit::initialize()
 {
     if (!xmp_init())
         return false;
-    std::lock_guard lock(prefixMutex());
-    ++initCount();
+    std::lock_guard lock(state().mutex);
+    ++state().initCount;
     return true;
 }
 
 void XmpToolkit::terminate()
 {
     {
-        std::lock_guard lock(prefixMutex());
-        if (initCount() == 0)
+        std::lock_guard lock(state().mutex);
+        if (state().initCount == 0)
             return;
         // Registrations end with the toolkit's last user; a later initialisation starts afresh.
-        if (--initCount() == 0)
-            prefixCache().clear();
+        if (--state().initCount == 0)
+            state().prefixes.clear();
     }
     xmp_terminate();
 }
 
+bool XmpToolkit::isInitialized()
+{
+    std::lock_guard lock(state().mutex);
+    return state().initCount > 0;
+}
+
 std::string XmpToolkit::prefixWithColon(const char *namespaceUri)
 {
-    std::lock_guard lock(prefixMutex());
-    auto &cache = prefixCache();
+    std::lock_guard lock(state().mutex);
+    auto &cache = state().prefixes;
     if (const auto it = cache.find(namespaceUri); it != cache.end())
         return it->second;
     XmpString prefix;
@@ -172,7 +215,7 @@ std::string XmpToolkit::prefixWithColon(const char *namespaceUri)
 
 // --- XmpMeta ---
 
-XmpMeta::XmpMeta() : m_xmp(xmp_new_empty())
+XmpMeta::XmpMeta() : m_xmp(XmpToolkit::isInitialized() ? xmp_new_empty() : nullptr)
 {
     if (!m_xmp) {
         throwIfError();
@@ -182,6 +225,8 @@ XmpMeta::XmpMeta() : m_xmp(xmp_new_empty())
 
 std::optional<XmpMeta> XmpMeta::fromPacket(std::string_view packet)
 {
+    if (!XmpToolkit::isInitialized())
+        return std::nullopt;
     XmpPtr xmp = xmp_new(packet.data(), packet.size());
     if (!xmp)
         return std::nullopt;
@@ -258,6 +303,11 @@ std::optional<XmpDateRecord> XmpMeta::propertyDate(const char *ns, const std::st
         // The text was there a moment ago: a date the toolkit cannot read is a bad value.
         throw XmpError(XMPErr_BadValue, xmpErrorMessage(XMPErr_BadValue));
     }
+    const WrittenDate written = writtenDate(*raw);
+    if (!agrees(written.year, date.year) || !agrees(written.month, date.month) || !agrees(written.day, date.day)
+        || !agrees(written.hour, date.hour) || !agrees(written.minute, date.minute)
+        || !agrees(written.second, date.second))
+        throw XmpError(XMPErr_BadValue, xmpErrorMessage(XMPErr_BadValue));
     XmpDateRecord record;
     record.year = date.year;
     record.month = date.month;
@@ -324,7 +374,7 @@ std::string XmpMeta::serialize() const
 
 // --- XmpFile ---
 
-XmpFile::XmpFile() : m_file(xmp_files_new()) {}
+XmpFile::XmpFile() : m_file(XmpToolkit::isInitialized() ? xmp_files_new() : nullptr) {}
 
 XmpFile::~XmpFile()
 {

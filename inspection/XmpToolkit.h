@@ -56,6 +56,9 @@ class XmpToolkit {
 public:
     static bool initialize();
     static void terminate();
+    // True between a successful initialize and its terminate. Objects made while the toolkit is
+    // down are empty: metadata objects throw, files do not open, packets do not parse.
+    static bool isInitialized();
     // The registered prefix of a namespace, with its colon ("xmpG:"); the namespace is
     // registered under its standard prefix when the toolkit does not know it. Empty when the
     // toolkit cannot give one.
@@ -74,7 +77,7 @@ struct XmpDateRecord {
 // One metadata object.
 class XmpMeta {
 public:
-    // An empty object; nullptr-like only when the toolkit cannot make one (throws XmpError).
+    // An empty object (XmpError when the toolkit cannot make one).
     XmpMeta();
     // Parses a serialized packet; nullopt when it is not XMP.
     static std::optional<XmpMeta> fromPacket(std::string_view packet);

@@ -1,13 +1,46 @@
-#include "app/PlaceholderDocument.h"
+#include "app/DefaultsTable.h"
+#include "document/MyDocument.h"
+#include "document/model/KSDocFileServices.h"
+#include "inspection/EntryPreviewRenderer.h"
+#include "inspection/VDXMPReader.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/MainThread.h"
+#include "platform/files/MacFile.h"
+#include "platform/fonts/FontFolderWatcher.h"
+#include "platform/fonts/FontRegistry.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/Workspace.h"
 
 #include <QApplication>
 #include <QStringList>
 
+#include <memory>
+
 using namespace kestora;
+
+namespace {
+
+// The entries' icons come from the desktop's file-type icons, which only the main thread may ask
+// for; a worker that needs one waits for the main thread to fetch it.
+class WorkspaceImageProvider : public KSImageProvider {
+public:
+    QImage iconForFile(const QString &path) override
+    {
+        QImage image;
+        platform::MainThread::runAndWait(
+            [&] { image = platform::Workspace::iconImageForFile(path, KSDocFile::IconSize); });
+        return image;
+    }
+    QImage namedImage(const QString &name) override
+    {
+        const QString path = platform::Bundle::main().pathForResource(name);
+        return path.isEmpty() ? QImage() : QImage(path);
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,16 +61,37 @@ int main(int argc, char **argv)
     if (instance.forwardToRunningInstance(paths))
         return 0;
 
+    // Before anything reads a default.
+    app::KSRegisterDefaults(platform::Defaults::standard());
+
+    WorkspaceImageProvider imageProvider;
+    KSDocFileServices::setImageProvider(&imageProvider);
+    EntryPreviewRenderer previewRenderer;
+    KSDocFileServices::setPreviewRenderer(&previewRenderer);
+
     platform::DocumentController controller(
         platform::DocumentTypes::fromPropertyList(
             platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDocumentTypes"))),
         platform::Defaults::standard());
-    // TEMPORARY: MyDocument takes these two registrations over.
-    for (const QString &type : {QStringLiteral("DocumentType"), QStringLiteral("IllustratorType")})
-        controller.registerDocumentClass(type, [] { return std::make_unique<app::PlaceholderDocument>(); });
+    controller.types().setOSTypeReader([](const QString &path) { return platform::MacFile(path).typeText(); });
+    for (const QString &type : {MyDocument::DocumentType, MyDocument::IllustratorType})
+        controller.registerDocumentClass(type, [] { return std::make_unique<MyDocument>(); });
+
+    // Fonts installed or removed while the application runs reach the documents as the
+    // font-database notifications.
+    platform::FontFolderWatcher fontWatcher(platform::FontRegistry::system());
+
+    // Scans and other workers hold their documents; they finish before the documents go.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { platform::Worker::waitForAll(30000); });
 
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &controller,
                      &platform::DocumentController::openRequestedFiles);
     controller.finishLaunching(paths);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    platform::Worker::waitForAll(30000);
+    KSDocFileServices::setPreviewRenderer(nullptr);
+    KSDocFileServices::setImageProvider(nullptr);
+    // The XMP toolkit shuts down once no reader is inside it any more.
+    VDXMPReader::invalidateSharedReader();
+    return status;
 }

@@ -265,9 +265,11 @@ ArchiveValue ArchiveValue::weakObject(const std::weak_ptr<ArchiveCodable> &objec
     return v;
 }
 
-std::shared_ptr<ArchiveValue::Node> ArchiveValue::node() const
+// A weak handle that resolves is backed by a strong one elsewhere, so the raw pointer stays
+// valid after the temporary lock is gone (values belong to one thread at a time).
+ArchiveValue::Node *ArchiveValue::node() const
 {
-    return m_weak ? m_weakNode.lock() : m_node;
+    return m_weak ? m_weakNode.lock().get() : m_node.get();
 }
 
 std::shared_ptr<ArchiveCodable> ArchiveValue::codable() const
@@ -277,40 +279,45 @@ std::shared_ptr<ArchiveCodable> ArchiveValue::codable() const
 
 ArchiveValue::Kind ArchiveValue::kind() const
 {
-    if (codable())
+    if (!m_weak) {
+        if (m_node)
+            return m_node->kind;
+        return m_object ? Kind::Object : Kind::Null;
+    }
+    if (!m_weakObject.expired())
         return Kind::Object;
-    if (const auto n = node())
+    if (const Node *n = node())
         return n->kind;
     return Kind::Null;
 }
 
 bool ArchiveValue::isMutable() const
 {
-    const auto n = node();
+    const Node *n = node();
     return n && n->mutableClass;
 }
 
 QString ArchiveValue::toString() const
 {
-    const auto n = node();
+    const Node *n = node();
     return n && n->kind == Kind::String ? n->string : QString();
 }
 
 ArchiveNumber ArchiveValue::toNumber() const
 {
-    const auto n = node();
+    const Node *n = node();
     return n && n->kind == Kind::Number ? n->number : ArchiveNumber();
 }
 
 double ArchiveValue::dateSeconds() const
 {
-    const auto n = node();
+    const Node *n = node();
     return n && n->kind == Kind::Date ? n->seconds : 0.0;
 }
 
 QDateTime ArchiveValue::toDateTime() const
 {
-    const auto n = node();
+    const Node *n = node();
     if (!n || n->kind != Kind::Date || !std::isfinite(n->seconds))
         return {};
     // Beyond a few million years QDateTime has no answer either.
@@ -322,27 +329,26 @@ QDateTime ArchiveValue::toDateTime() const
 
 QByteArray ArchiveValue::toData() const
 {
-    const auto n = node();
+    const Node *n = node();
     return n && (n->kind == Kind::Data || n->kind == Kind::CString) ? n->bytes : QByteArray();
 }
 
 const ArchiveValueList &ArchiveValue::elements() const
 {
-    // The node outlives the reference while any strong handle holds it; a weak handle's object
-    // is held elsewhere by definition.
-    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    // The reference stays valid while a strong handle holds the node (see node()).
+    const Node *n = node();
     return n && n->kind == Kind::Array ? n->elements : emptyList();
 }
 
 const std::vector<ArchiveEntry> &ArchiveValue::entries() const
 {
-    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    const Node *n = node();
     return n && n->kind == Kind::Dictionary ? n->entries : emptyEntries();
 }
 
 const ArchiveOpaqueObject &ArchiveValue::opaqueObject() const
 {
-    const Node *n = m_weak ? m_weakNode.lock().get() : m_node.get();
+    const Node *n = node();
     return n && n->kind == Kind::Opaque ? n->opaque : emptyOpaque();
 }
 
@@ -350,7 +356,7 @@ ArchiveClassChain ArchiveValue::classChain() const
 {
     if (const auto o = codable())
         return o->archiveClassChain();
-    const auto n = node();
+    const Node *n = node();
     if (n && (n->kind == Kind::Opaque || n->kind == Kind::Class))
         return n->opaque.classChain;
     return {};
@@ -363,7 +369,7 @@ std::shared_ptr<ArchiveCodable> ArchiveValue::toObject() const
 
 qsizetype ArchiveValue::count() const
 {
-    const auto n = node();
+    const Node *n = node();
     if (!n)
         return 0;
     if (n->kind == Kind::Array)
@@ -375,7 +381,7 @@ qsizetype ArchiveValue::count() const
 
 ArchiveValue ArchiveValue::at(qsizetype index) const
 {
-    const auto n = node();
+    const Node *n = node();
     if (!n || n->kind != Kind::Array || index < 0 || size_t(index) >= n->elements.size())
         return {};
     return n->elements[size_t(index)];
@@ -383,13 +389,13 @@ ArchiveValue ArchiveValue::at(qsizetype index) const
 
 void ArchiveValue::append(const ArchiveValue &element)
 {
-    if (const auto n = node(); n && n->kind == Kind::Array)
+    if (Node *n = node(); n && n->kind == Kind::Array)
         n->elements.push_back(element);
 }
 
 ArchiveValue ArchiveValue::value(const QString &key) const
 {
-    const auto n = node();
+    const Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return {};
     for (const auto &[k, v] : n->entries)
@@ -400,7 +406,7 @@ ArchiveValue ArchiveValue::value(const QString &key) const
 
 bool ArchiveValue::contains(const QString &key) const
 {
-    const auto n = node();
+    const Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return false;
     for (const auto &entry : n->entries)
@@ -411,7 +417,7 @@ bool ArchiveValue::contains(const QString &key) const
 
 void ArchiveValue::setValue(const QString &key, const ArchiveValue &value)
 {
-    const auto n = node();
+    Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return;
     for (auto &entry : n->entries) {
@@ -425,21 +431,23 @@ void ArchiveValue::setValue(const QString &key, const ArchiveValue &value)
 
 void ArchiveValue::appendEntry(const ArchiveValue &key, const ArchiveValue &value)
 {
-    if (const auto n = node(); n && n->kind == Kind::Dictionary)
+    if (Node *n = node(); n && n->kind == Kind::Dictionary)
         n->entries.emplace_back(key, value);
 }
 
 void ArchiveValue::appendGroup(ArchiveGroup group)
 {
-    if (const auto n = node(); n && n->kind == Kind::Opaque)
+    if (Node *n = node(); n && n->kind == Kind::Opaque)
         n->opaque.groups.push_back(std::move(group));
 }
 
 const void *ArchiveValue::identity() const
 {
-    if (const auto o = codable())
+    if (!m_weak)
+        return m_node ? static_cast<const void *>(m_node.get()) : static_cast<const void *>(m_object.get());
+    if (const auto o = m_weakObject.lock())
         return o.get();
-    return node().get();
+    return node();
 }
 
 ArchiveValue ArchiveValue::weakReference() const
@@ -448,18 +456,109 @@ ArchiveValue ArchiveValue::weakReference() const
     v.m_weak = true;
     if (const auto o = codable())
         v.m_weakObject = o;
+    else if (m_weak)
+        v.m_weakNode = m_weakNode;
     else
-        v.m_weakNode = node();
+        v.m_weakNode = m_node;
     return v;
 }
 
 ArchiveValue ArchiveValue::strongReference() const
 {
+    if (!m_weak)
+        return *this;
     ArchiveValue v;
-    v.m_object = codable();
+    v.m_object = m_weakObject.lock();
     if (!v.m_object)
-        v.m_node = node();
+        v.m_node = m_weakNode.lock();
     return v;
+}
+
+namespace {
+
+QVariant variantOf(const ArchiveValue &v, std::set<const void *> &open)
+{
+    using Kind = ArchiveValue::Kind;
+    switch (v.kind()) {
+    case Kind::String: return v.toString();
+    case Kind::Number: {
+        const ArchiveNumber n = v.toNumber();
+        if (n.objCType() == 'B')
+            return n.toBool();
+        if (n.isFloatingPoint())
+            return n.toDouble();
+        if (n.isUnsigned())
+            return QVariant::fromValue(qulonglong(n.toULongLong()));
+        return QVariant::fromValue(qlonglong(n.toLongLong()));
+    }
+    case Kind::Date: return v.toDateTime();
+    case Kind::Data: return v.toData();
+    case Kind::Array: {
+        if (!open.insert(v.identity()).second)
+            return {};
+        QVariantList list;
+        list.reserve(v.count());
+        for (const ArchiveValue &e : v.elements())
+            list.append(variantOf(e, open));
+        open.erase(v.identity());
+        return list;
+    }
+    case Kind::Dictionary: {
+        if (!open.insert(v.identity()).second)
+            return {};
+        QVariantMap map;
+        for (const auto &[key, value] : v.entries())
+            if (key.isString() && !map.contains(key.toString()))
+                map.insert(key.toString(), variantOf(value, open));
+        open.erase(v.identity());
+        return map;
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+QVariant ArchiveValue::toVariant() const
+{
+    std::set<const void *> open;
+    return variantOf(*this, open);
+}
+
+ArchiveValue ArchiveValue::fromVariant(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: return string(value.toString());
+    case QMetaType::Bool: return boolean(value.toBool());
+    case QMetaType::Int: return number(ArchiveNumber::fromInt(value.toInt()));
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return integer(value.toLongLong());
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: return number(ArchiveNumber::fromUnsignedLongLong(value.toULongLong()));
+    case QMetaType::Float:
+    case QMetaType::Double: return real(value.toDouble());
+    case QMetaType::QDateTime: return date(value.toDateTime());
+    case QMetaType::QByteArray: return data(value.toByteArray());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        ArchiveValueList elements;
+        for (const QVariant &e : value.toList())
+            elements.push_back(fromVariant(e));
+        return mutableArray(std::move(elements));
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        std::vector<ArchiveEntry> entries;
+        entries.reserve(size_t(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            entries.emplace_back(string(it.key()), fromVariant(it.value()));
+        return mutableDictionary(std::move(entries));
+    }
+    default: return {};
+    }
 }
 
 namespace {

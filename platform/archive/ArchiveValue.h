@@ -29,10 +29,14 @@
 // (isWeakReference). It answers like the object itself while something else keeps the object
 // alive, so an archived cycle never becomes a reference cycle in memory. Application classes
 // that keep such a link should keep it weakly too (std::weak_ptr), or break the cycle themselves.
+// When building a tree to write, make back links with weakReference() for the same reason.
+//
+// Handles to one object are not safe to use from two threads while one of them changes it.
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <utility>
@@ -184,6 +188,18 @@ public:
     ArchiveValue weakReference() const;   // a weak handle to the same object
     ArchiveValue strongReference() const; // a strong handle (nil when the object is gone)
 
+    // Qt values for Foundation trees: String -> QString, Number -> bool (B), qlonglong (signed
+    // types, c included), qulonglong (unsigned types) or double (f, d), Date -> QDateTime (UTC),
+    // Data -> QByteArray, Array -> QVariantList, Dictionary -> QVariantMap of its String keys
+    // (other keys skipped; the first of equal keys wins). nil, application objects, opaque
+    // objects and an object met again inside itself give an invalid QVariant.
+    QVariant toVariant() const;
+    // The reverse, making new objects: QString, bool (objCType "c"), int ("i"), other integers
+    // ("q"; unsigned ones "Q"), float and double ("d"), QDateTime, QByteArray, QVariantList and
+    // QStringList (NSMutableArray), QVariantMap (NSMutableDictionary, in key order); anything
+    // else gives nil.
+    static ArchiveValue fromVariant(const QVariant &value);
+
     // Structural equality: same kinds, same contents, recursively (identity ignored; an object
     // met again while it is being compared counts as equal; application objects compare by
     // identity).
@@ -192,7 +208,7 @@ public:
     struct Node; // implementation detail
 
 private:
-    std::shared_ptr<Node> node() const;
+    Node *node() const;
     std::shared_ptr<ArchiveCodable> codable() const;
     // Foundation values and opaque objects live in a Node; application objects are held
     // directly, so a weak handle to one lives exactly as long as the object does.

@@ -40,7 +40,7 @@ ParsedTypes parseTypes(std::string_view encoding);
 // Whether a single-letter objCType names a number (c C s S i I l L q Q f d B).
 bool isNumberType(char code);
 
-// Byte offsets of the header's parts.
+// The signatures of the two byte orders.
 inline constexpr std::string_view littleEndianSignature = "streamtyped";
 inline constexpr std::string_view bigEndianSignature = "typedstream";
 

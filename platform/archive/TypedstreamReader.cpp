@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -44,6 +45,9 @@ public:
         // Every value read costs a step; a legitimate archive spends at most about one step per
         // byte, so this only stops inputs that make many values out of few bytes.
         m_budget = qint64(bytes.size()) * 16 + 4096;
+        const size_t expected = std::min<size_t>(bytes.size() / 16, size_t(1) << 16);
+        m_objects.reserve(expected);
+        m_strings.reserve(expected / 2);
     }
 
     ArchiveResult<std::vector<ArchiveGroup>> readAll()
@@ -452,56 +456,84 @@ private:
         // The first class along the chain that the reader knows decides how the object reads.
         std::shared_ptr<ArchiveCodable> codable;
         FoundationClass foundation = FoundationClass::None;
-        for (const ArchiveClass &cls : chain) {
-            if (m_registry && m_registry->contains(cls.name)) {
-                codable = m_registry->make(cls.name);
+        size_t decidingClass = 0;
+        for (; decidingClass < chain.size(); ++decidingClass) {
+            const QString &name = chain[decidingClass].name;
+            if (m_registry && m_registry->contains(name)) {
+                codable = m_registry->make(name);
                 if (!codable) {
-                    fail(QStringLiteral("class %1 could not be made").arg(cls.name));
+                    fail(QStringLiteral("class %1 could not be made").arg(name));
                     return false;
                 }
                 break;
             }
-            foundation = foundationClass(cls.name);
+            foundation = foundationClass(name);
             if (foundation != FoundationClass::None)
                 break;
         }
 
         const int inner = depth + 1;
-        if (codable) {
-            out = ArchiveValue::object(codable);
-            m_objects[number].value = out;
-            m_objectDepths.push_back(inner);
-            codable->initWithCoder(*this);
-            m_objectDepths.pop_back();
-            if (failed())
-                return false;
-            if (!skipRemainingGroups(inner))
-                return false;
-        } else if (foundation != FoundationClass::None) {
-            if (!readFoundationObject(foundation, number, out, inner))
-                return false;
-            if (!skipRemainingGroups(inner))
-                return false;
-        } else {
-            // Registered before its groups are read, so that links back to it resolve.
-            out = ArchiveValue::opaque({chain, {}});
-            m_objects[number].value = out;
-            for (;;) {
-                int next = 0;
-                if (!peekHead(next))
-                    return false;
-                if (next == headEnd) {
-                    ++m_pos;
-                    break;
-                }
-                ArchiveGroup group;
-                if (!readGroup(group, inner))
-                    return false;
-                out.appendGroup(std::move(group));
+        if (codable || foundation != FoundationClass::None) {
+            const Checkpoint checkpoint = this->checkpoint();
+            const bool read = codable ? readApplicationObject(codable, number, out, inner)
+                                      : readFoundationObject(foundation, number, out, inner);
+            if (read && skipRemainingGroups(inner)) {
+                m_objects[number].inProgress = false;
+                return true;
             }
+            // A subclass read as its superclass may have written its groups differently (as
+            // NSDecimalNumber does under NSNumber): it is walked as an unknown class instead.
+            // Work spent on the attempt stays spent, so retries cannot multiply without bound.
+            if (decidingClass == 0 || m_budget <= 0)
+                return false;
+            restore(checkpoint, number);
+        }
+        // Registered before its groups are read, so that links back to it resolve.
+        out = ArchiveValue::opaque({chain, {}});
+        m_objects[number].value = out;
+        for (;;) {
+            int next = 0;
+            if (!peekHead(next))
+                return false;
+            if (next == headEnd) {
+                ++m_pos;
+                break;
+            }
+            ArchiveGroup group;
+            if (!readGroup(group, inner))
+                return false;
+            out.appendGroup(std::move(group));
         }
         m_objects[number].inProgress = false;
         return true;
+    }
+
+    struct Checkpoint {
+        size_t pos;
+        size_t strings;
+        size_t objects;
+    };
+
+    Checkpoint checkpoint() const { return {m_pos, m_strings.size(), m_objects.size()}; }
+
+    // Forgets everything read since the checkpoint: the object `number` is read again.
+    void restore(const Checkpoint &c, size_t number)
+    {
+        m_error.reset();
+        m_pos = c.pos;
+        m_strings.resize(c.strings);
+        m_objects.resize(c.objects);
+        m_objects[number].value = ArchiveValue();
+    }
+
+    bool readApplicationObject(const std::shared_ptr<ArchiveCodable> &codable, size_t number, ArchiveValue &out, int depth)
+    {
+        out = ArchiveValue::object(codable);
+        m_objects[number].value = out;
+        m_objectDepths.push_back(depth);
+        codable->initWithCoder(*this);
+        m_objectDepths.pop_back();
+        return !failed();
     }
 
     // Groups a subclass wrote after those of the class the object was read as: walked, dropped.
@@ -521,51 +553,59 @@ private:
         }
     }
 
+    // The Foundation classes' fixed groups are read directly, without intermediate values.
     bool readFoundationObject(FoundationClass cls, size_t number, ArchiveValue &out, int depth)
     {
         using M = ArchiveValue::Mutability;
-        std::vector<ArchiveValue> values;
+        QByteArray type;
         switch (cls) {
         case FoundationClass::String:
         case FoundationClass::MutableString: {
-            if (!expectGroup("+", values, depth))
+            std::optional<QByteArray> text;
+            if (!expectGroupType("+", type) || !step() || !readUnsharedString(text))
                 return false;
-            out = ArchiveValue::string(QString::fromUtf8(values.front().toData()),
+            out = ArchiveValue::string(text ? QString::fromUtf8(*text) : QString(),
                                        cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
             return true;
         }
         case FoundationClass::Number: {
-            if (!expectGroup("*", values, depth))
+            std::optional<QByteArray> objCType;
+            if (!expectGroupType("*", type) || !step() || !readCString(objCType))
                 return false;
-            const QByteArray type = values.front().toData();
-            if (type.size() != 1 || !isNumberType(type.front())) {
-                fail(QStringLiteral("NSNumber of objCType \"%1\"").arg(QString::fromLatin1(type)));
+            if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front())) {
+                fail(QStringLiteral("NSNumber of objCType \"%1\"").arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
                 return false;
             }
-            values.clear();
-            if (!expectGroup(std::string_view(type.constData(), 1), values, depth))
+            if (!expectGroupType(std::string_view(objCType->constData(), 1), type))
                 return false;
-            out = values.front();
+            TypeNode scalar;
+            scalar.code = objCType->front();
+            if (!readValue(scalar, out, depth))
+                return false;
             m_objects[number].value = out;
             return true;
         }
-        case FoundationClass::Date:
-            if (!expectGroup("d", values, depth))
+        case FoundationClass::Date: {
+            double seconds = 0;
+            if (!expectGroupType("d", type) || !step() || !readFloat(true, seconds))
                 return false;
-            out = ArchiveValue::date(values.front().toNumber().toDouble());
+            out = ArchiveValue::date(seconds);
             m_objects[number].value = out;
             return true;
+        }
         case FoundationClass::Data:
         case FoundationClass::MutableData: {
-            const qint64 length = readCount(depth);
+            const qint64 length = readCount();
             if (length < 0)
                 return false;
-            const QByteArray type = "[" + QByteArray::number(length) + "c]";
-            values.clear();
-            if (!expectGroup(std::string_view(type.constData(), size_t(type.size())), values, depth))
+            const QByteArray expected = "[" + QByteArray::number(length) + "c]";
+            const char *bytes = nullptr;
+            if (!expectGroupType(std::string_view(expected.constData(), size_t(expected.size())), type) || !step() ||
+                !readRaw(size_t(length), bytes))
                 return false;
-            out = ArchiveValue::data(values.front().toData(), cls == FoundationClass::MutableData ? M::Mutable : M::Immutable);
+            out = ArchiveValue::data(QByteArray(bytes, qsizetype(length)),
+                                     cls == FoundationClass::MutableData ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
             return true;
         }
@@ -573,14 +613,14 @@ private:
         case FoundationClass::MutableArray: {
             out = ArchiveValue::array({}, cls == FoundationClass::MutableArray ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
-            const qint64 count = readCount(depth);
+            const qint64 count = readCount();
             if (count < 0)
                 return false;
+            ArchiveValue element;
             for (qint64 i = 0; i < count; ++i) {
-                values.clear();
-                if (!expectGroup("@", values, depth))
+                if (!readObjectGroup(element, depth))
                     return false;
-                out.append(values.front());
+                out.append(element);
             }
             return true;
         }
@@ -588,18 +628,15 @@ private:
         case FoundationClass::MutableDictionary: {
             out = ArchiveValue::dictionary({}, cls == FoundationClass::MutableDictionary ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
-            const qint64 count = readCount(depth);
+            const qint64 count = readCount();
             if (count < 0)
                 return false;
+            ArchiveValue key;
+            ArchiveValue value;
             for (qint64 i = 0; i < count; ++i) {
-                values.clear();
-                if (!expectGroup("@", values, depth))
+                if (!readObjectGroup(key, depth) || !readObjectGroup(value, depth))
                     return false;
-                ArchiveValue key = values.front();
-                values.clear();
-                if (!expectGroup("@", values, depth))
-                    return false;
-                out.appendEntry(key, values.front());
+                out.appendEntry(key, value);
             }
             return true;
         }
@@ -609,13 +646,20 @@ private:
         return false;
     }
 
-    // A group "i" holding a count of elements that follow: -1 after failing.
-    qint64 readCount(int depth)
+    // A group "@" of the current object.
+    bool readObjectGroup(ArchiveValue &out, int depth)
     {
-        std::vector<ArchiveValue> values;
-        if (!expectGroup("i", values, depth))
+        QByteArray type;
+        return expectGroupType("@", type) && readObject(out, depth);
+    }
+
+    // A group "i" holding a count of elements that follow: -1 after failing.
+    qint64 readCount()
+    {
+        QByteArray type;
+        qint64 count = 0;
+        if (!expectGroupType("i", type) || !step() || !readInteger(count))
             return -1;
-        const qint64 count = values.front().toNumber().toLongLong();
         if (count < 0) {
             fail(QStringLiteral("negative count"));
             return -1;
@@ -679,6 +723,14 @@ private:
     // The next group of the current object, whose type must be `type`.
     bool expectGroup(std::string_view type, std::vector<ArchiveValue> &values, int depth)
     {
+        QByteArray found;
+        return expectGroupType(type, found) && readGroupValues(found, values, depth);
+    }
+
+    // The type encoding of the next group of the current object, which must be `type`; its
+    // values are read by the caller.
+    bool expectGroupType(std::string_view type, QByteArray &found)
+    {
         if (failed())
             return false;
         int head = 0;
@@ -688,7 +740,6 @@ private:
             fail(QStringLiteral("missing value group of type \"%1\"").arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
             return false;
         }
-        QByteArray found;
         if (!readGroupType(found))
             return false;
         if (std::string_view(found.constData(), size_t(found.size())) != type) {
@@ -696,7 +747,7 @@ private:
                      .arg(QString::fromLatin1(found), QString::fromLatin1(type.data(), qsizetype(type.size()))));
             return false;
         }
-        return readGroupValues(found, values, depth);
+        return true;
     }
 
     bool readValue(const TypeNode &type, ArchiveValue &out, int depth)

@@ -7,15 +7,17 @@
 // Foundation classes (NSString, NSMutableString, NSNumber, NSDate, NSData, NSMutableData,
 // NSArray, NSMutableArray, NSDictionary, NSMutableDictionary) become ArchiveValues of their
 // kind; registered application classes decode themselves; any other class is walked to its END
-// and kept as an Opaque value, never refused. An object of an unknown class whose superclass is
-// known is read as that superclass; groups its own class added after those are walked and
-// dropped.
+// and kept as an Opaque value, never refused. An object of an unknown class is read as the
+// first class of its superclass chain that is known; groups its own class wrote after those are
+// walked and dropped, and when it cannot be read as that superclass at all (its class writes
+// other groups) it is walked and kept opaque instead.
 //
 // The input is untrusted: every length and count is checked against the bytes left, every
 // reference against its table and its kind, nesting is capped at maxNestingDepth, and anything
 // that cannot be read by the format's rules gives an error (never a crash, a hang or a part of
-// the tree). The reader keeps no state between calls; one reader may be used from one thread
-// at a time per call (calls are independent).
+// the tree). The reader keeps no state between calls, so one reader may serve several threads
+// at once while its registry is left unchanged; the values it returns belong to the caller's
+// thread.
 
 #include "platform/archive/ArchiveCoder.h"
 #include "platform/archive/ArchiveResult.h"

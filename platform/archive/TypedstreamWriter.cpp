@@ -271,25 +271,12 @@ private:
         if (failed())
             return;
         switch (type.code) {
-        case 'c':
-        case 'C':
-        case 'B': {
-            if (!value.isNumber())
-                return failType(type, value);
-            const ArchiveNumber n = value.toNumber();
-            putByte(type.code == 'B' ? (n.toBool() ? 1 : 0) : int(n.toLongLong() & 0xFF));
-            return;
-        }
+        case 'c': case 'C': case 'B':
         case 's': case 'S': case 'i': case 'I': case 'l': case 'L': case 'q': case 'Q':
+        case 'f': case 'd':
             if (!value.isNumber())
                 return failType(type, value);
-            writeIntegerValue(type, value.toNumber());
-            return;
-        case 'f':
-        case 'd':
-            if (!value.isNumber())
-                return failType(type, value);
-            writeFloatValue(type, value.toNumber().toDouble());
+            writeNumber(type, value.toNumber());
             return;
         case '+': {
             if (value.isNull()) {
@@ -378,6 +365,16 @@ private:
         }
     }
 
+    void writeNumber(const TypeNode &type, const ArchiveNumber &n)
+    {
+        if (type.isRawByte())
+            putByte(type.code == 'B' ? (n.toBool() ? 1 : 0) : int(n.toLongLong() & 0xFF));
+        else if (type.isFloat())
+            writeFloatValue(type, n.toDouble());
+        else
+            writeIntegerValue(type, n);
+    }
+
     bool enter(int depth)
     {
         if (depth + 1 >= TypedstreamReader::maxNestingDepth) {
@@ -424,22 +421,22 @@ private:
             putByte(headEnd);
     }
 
-    void writeFoundationGroup(std::string_view type, const ArchiveValue &value, int depth)
-    {
-        if (failed())
-            return;
-        const std::vector<TypeNode> &parsed = parsedTypes(type);
-        writeSharedString(QByteArray(type.data(), qsizetype(type.size())));
-        writeValue(parsed.front(), value, depth);
-    }
+    // The Foundation classes write fixed groups: written directly, without value objects.
 
-    void writeCount(qsizetype count)
+    void writeCountGroup(qsizetype count)
     {
         if (count > std::numeric_limits<qint32>::max()) {
             fail(QStringLiteral("too many elements to archive"));
             return;
         }
-        writeFoundationGroup("i", ArchiveValue::number(ArchiveNumber::fromInt(qint32(count))), 0);
+        writeSharedString(m_intType);
+        writeInt(count);
+    }
+
+    void writeObjectGroup(const ArchiveValue &value, int depth)
+    {
+        writeSharedString(m_objectType);
+        writeObject(value, depth);
     }
 
     void writeObjectBody(const ArchiveValue &value, int depth)
@@ -448,14 +445,15 @@ private:
         switch (value.kind()) {
         case Kind::String: {
             if (value.isMutable())
-                writeClassChain({{QStringLiteral("NSMutableString"), 1}, {QStringLiteral("NSString"), 1}, nsObject});
+                writeClassChain(m_mutableStringChain);
             else
-                writeClassChain({{QStringLiteral("NSString"), 1}, nsObject});
-            writeFoundationGroup("+", ArchiveValue::cString(value.toString().toUtf8()), depth);
+                writeClassChain(m_stringChain);
+            writeSharedString(m_plusType);
+            writeUnsharedString(value.toString().toUtf8());
             return;
         }
         case Kind::Number: {
-            writeClassChain({{QStringLiteral("NSNumber"), 0}, {QStringLiteral("NSValue"), 0}, nsObject});
+            writeClassChain(m_numberChain);
             ArchiveNumber n = value.toNumber();
             // The 4-byte integer form reads back as signed 32 bits: wider values go as doubles.
             if (!n.isFloatingPoint()) {
@@ -464,47 +462,55 @@ private:
                 if (!fits)
                     n = ArchiveNumber::fromDouble(n.toDouble());
             }
-            const char type[2] = {n.objCType(), 0};
-            writeFoundationGroup("*", ArchiveValue::cString(QByteArray(type)), depth);
-            writeFoundationGroup(std::string_view(type, 1), ArchiveValue::number(n), depth);
+            const QByteArray objCType(1, n.objCType());
+            writeSharedString(m_cStringType);
+            writeCString(objCType);
+            writeSharedString(objCType);
+            TypeNode scalar;
+            scalar.code = n.objCType();
+            writeNumber(scalar, n);
             return;
         }
-        case Kind::Date:
-            writeClassChain({{QStringLiteral("NSDate"), 0}, nsObject});
-            writeFoundationGroup("d", ArchiveValue::number(ArchiveNumber::fromDouble(value.dateSeconds())), depth);
+        case Kind::Date: {
+            writeClassChain(m_dateChain);
+            writeSharedString(m_doubleType);
+            TypeNode scalar;
+            scalar.code = 'd';
+            writeFloatValue(scalar, value.dateSeconds());
             return;
+        }
         case Kind::Data: {
             if (value.isMutable())
-                writeClassChain({{QStringLiteral("NSMutableData"), 0}, {QStringLiteral("NSData"), 0}, nsObject});
+                writeClassChain(m_mutableDataChain);
             else
-                writeClassChain({{QStringLiteral("NSData"), 0}, nsObject});
+                writeClassChain(m_dataChain);
             const QByteArray bytes = value.toData();
-            writeCount(bytes.size());
-            const QByteArray type = "[" + QByteArray::number(bytes.size()) + "c]";
-            writeFoundationGroup(std::string_view(type.constData(), size_t(type.size())), value, depth);
+            writeCountGroup(bytes.size());
+            writeSharedString("[" + QByteArray::number(bytes.size()) + "c]");
+            m_out.append(bytes);
             return;
         }
         case Kind::Array: {
             if (value.isMutable())
-                writeClassChain({{QStringLiteral("NSMutableArray"), 0}, {QStringLiteral("NSArray"), 0}, nsObject});
+                writeClassChain(m_mutableArrayChain);
             else
-                writeClassChain({{QStringLiteral("NSArray"), 0}, nsObject});
+                writeClassChain(m_arrayChain);
             const ArchiveValueList &elements = value.elements();
-            writeCount(qsizetype(elements.size()));
+            writeCountGroup(qsizetype(elements.size()));
             for (const ArchiveValue &e : elements)
-                writeFoundationGroup("@", e, depth);
+                writeObjectGroup(e, depth);
             return;
         }
         case Kind::Dictionary: {
             if (value.isMutable())
-                writeClassChain({{QStringLiteral("NSMutableDictionary"), 0}, {QStringLiteral("NSDictionary"), 0}, nsObject});
+                writeClassChain(m_mutableDictionaryChain);
             else
-                writeClassChain({{QStringLiteral("NSDictionary"), 0}, nsObject});
+                writeClassChain(m_dictionaryChain);
             const std::vector<ArchiveEntry> &entries = value.entries();
-            writeCount(qsizetype(entries.size()));
+            writeCountGroup(qsizetype(entries.size()));
             for (const auto &[key, v] : entries) {
-                writeFoundationGroup("@", key, depth);
-                writeFoundationGroup("@", v, depth);
+                writeObjectGroup(key, depth);
+                writeObjectGroup(v, depth);
             }
             return;
         }
@@ -557,6 +563,22 @@ private:
     // Depth of the application objects being encoded, so that their groups nest correctly.
     std::vector<int> m_objectDepth;
     int m_nextObject = 0;
+
+    const QByteArray m_objectType = QByteArrayLiteral("@");
+    const QByteArray m_intType = QByteArrayLiteral("i");
+    const QByteArray m_plusType = QByteArrayLiteral("+");
+    const QByteArray m_cStringType = QByteArrayLiteral("*");
+    const QByteArray m_doubleType = QByteArrayLiteral("d");
+    const ArchiveClassChain m_stringChain = {{QStringLiteral("NSString"), 1}, nsObject};
+    const ArchiveClassChain m_mutableStringChain = {{QStringLiteral("NSMutableString"), 1}, {QStringLiteral("NSString"), 1}, nsObject};
+    const ArchiveClassChain m_numberChain = {{QStringLiteral("NSNumber"), 0}, {QStringLiteral("NSValue"), 0}, nsObject};
+    const ArchiveClassChain m_dateChain = {{QStringLiteral("NSDate"), 0}, nsObject};
+    const ArchiveClassChain m_dataChain = {{QStringLiteral("NSData"), 0}, nsObject};
+    const ArchiveClassChain m_mutableDataChain = {{QStringLiteral("NSMutableData"), 0}, {QStringLiteral("NSData"), 0}, nsObject};
+    const ArchiveClassChain m_arrayChain = {{QStringLiteral("NSArray"), 0}, nsObject};
+    const ArchiveClassChain m_mutableArrayChain = {{QStringLiteral("NSMutableArray"), 0}, {QStringLiteral("NSArray"), 0}, nsObject};
+    const ArchiveClassChain m_dictionaryChain = {{QStringLiteral("NSDictionary"), 0}, nsObject};
+    const ArchiveClassChain m_mutableDictionaryChain = {{QStringLiteral("NSMutableDictionary"), 0}, {QStringLiteral("NSDictionary"), 0}, nsObject};
 };
 
 TypedstreamWriter::TypedstreamWriter() : m_impl(std::make_unique<Impl>())

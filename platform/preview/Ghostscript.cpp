@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +38,19 @@ QImage Ghostscript::renderFirstPage(const QString &path, double dpi) const
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return {};
 
+    // -dSAFER still lets a program write anywhere in Ghostscript's temporary folder (/tmp unless
+    // TMPDIR says otherwise). Each run gets an empty folder of its own there, removed afterwards,
+    // so a hostile file cannot plant or overwrite files in the shared one.
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid())
+        return {};
+
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Options from the environment could switch the sandbox off.
     environment.remove(QStringLiteral("GS_OPTIONS"));
+    for (const QString &name : {QStringLiteral("TMPDIR"), QStringLiteral("TEMP"), QStringLiteral("TMP")})
+        environment.insert(name, sandbox.path());
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());

@@ -13,6 +13,13 @@ namespace kestora::platform {
 
 namespace {
 
+using MagickSize = MagickCore::MagickSizeType;
+
+void lowerTo(MagickSize (*get)(), void (*set)(MagickSize), MagickSize ceiling)
+{
+    set(std::min(get(), ceiling));
+}
+
 void initializeMagickOnce()
 {
     static std::once_flag once;
@@ -20,11 +27,11 @@ void initializeMagickOnce()
         Magick::InitializeMagick(nullptr);
         // Tighter than the system policy at most, never looser: a hostile header must not make
         // ImageMagick allocate or spill to disk without bound.
-        Magick::ResourceLimits::width(std::min<MagickSizeType>(Magick::ResourceLimits::width(), 32768));
-        Magick::ResourceLimits::height(std::min<MagickSizeType>(Magick::ResourceLimits::height(), 32768));
-        Magick::ResourceLimits::area(std::min<MagickSizeType>(Magick::ResourceLimits::area(), MagickSizeType{256} << 20));
-        Magick::ResourceLimits::memory(std::min<MagickSizeType>(Magick::ResourceLimits::memory(), MagickSizeType{512} << 20));
-        Magick::ResourceLimits::disk(std::min<MagickSizeType>(Magick::ResourceLimits::disk(), MagickSizeType{1} << 30));
+        lowerTo(&Magick::ResourceLimits::width, &Magick::ResourceLimits::width, 32768);
+        lowerTo(&Magick::ResourceLimits::height, &Magick::ResourceLimits::height, 32768);
+        lowerTo(&Magick::ResourceLimits::area, &Magick::ResourceLimits::area, MagickSize{256} << 20);
+        lowerTo(&Magick::ResourceLimits::memory, &Magick::ResourceLimits::memory, MagickSize{512} << 20);
+        lowerTo(&Magick::ResourceLimits::disk, &Magick::ResourceLimits::disk, MagickSize{1} << 30);
     });
 }
 

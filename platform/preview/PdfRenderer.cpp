@@ -5,10 +5,19 @@
 #include <poppler-qt6.h>
 
 #include <memory>
+#include <mutex>
 
 namespace kestora::platform::PdfRenderer {
 
 namespace {
+
+void silenceParserMessagesOnce()
+{
+    // A damaged file makes poppler report every fault it steps over; the caller only needs to
+    // know that no picture came of it.
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant()); });
+}
 
 QImage renderFirstPage(std::unique_ptr<Poppler::Document> document, const QSize &box)
 {
@@ -36,6 +45,7 @@ QImage renderFirstPage(std::unique_ptr<Poppler::Document> document, const QSize 
 
 QImage renderFile(const QString &path, const QSize &box)
 {
+    silenceParserMessagesOnce();
     return renderFirstPage(Poppler::Document::load(path), box);
 }
 
@@ -43,6 +53,7 @@ QImage renderData(const QByteArray &bytes, const QSize &box)
 {
     if (bytes.isEmpty())
         return {};
+    silenceParserMessagesOnce();
     return renderFirstPage(Poppler::Document::loadFromData(bytes), box);
 }
 

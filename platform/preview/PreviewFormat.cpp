@@ -59,11 +59,11 @@ QByteArray magickCoderFor(PreviewFormat format)
     switch (format) {
     case PreviewFormat::Psd: return QByteArrayLiteral("PSD");
     case PreviewFormat::Pict: return QByteArrayLiteral("PICT");
-    case PreviewFormat::Tiff: return QByteArrayLiteral("TIFF");
     case PreviewFormat::Jpeg: return QByteArrayLiteral("JPEG");
     case PreviewFormat::Png: return QByteArrayLiteral("PNG");
     case PreviewFormat::Gif: return QByteArrayLiteral("GIF");
     case PreviewFormat::Bmp: return QByteArrayLiteral("BMP");
+    case PreviewFormat::Tiff:
     case PreviewFormat::Unknown:
     case PreviewFormat::Pdf:
     case PreviewFormat::DosEps:

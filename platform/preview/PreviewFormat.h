@@ -31,8 +31,10 @@ inline constexpr int kPreviewFormatHeadSize = 1024;
 PreviewFormat detectPreviewFormat(const QByteArray &head, const QString &fileName = {});
 
 // The ImageMagick coder for a raster format that Magick++ is allowed to read ("PSD", "PICT",
-// "TIFF"...); empty for formats it must never be handed (PostScript and PDF go elsewhere, and an
-// unrecognised file is never left to ImageMagick's own guessing).
+// "PNG"...); empty for formats it must never be handed: PostScript and PDF go elsewhere, an
+// unrecognised file is never left to ImageMagick's own guessing, and TIFF stays with Qt, because
+// ImageMagick's TIFF coder installs process-wide libtiff error handlers that then fire, with a
+// stale context, inside Qt's own TIFF reader and abort the process.
 QByteArray magickCoderFor(PreviewFormat format);
 
 // The size of an image of natural size fitted into box with its proportions kept (at least

@@ -427,3 +427,16 @@ TEST(ByteScannerCaseFolding, FindIsAsciiOnlyAndBounded)
     // '@' and '[' lie next to the letters: folding must not join them with '`' and '{'.
     EXPECT_EQ(asciiFindIgnoringCase("`{", "@["), std::string_view::npos);
 }
+
+TEST(ByteScannerCaseFolding, RepetitiveTextStaysLinear)
+{
+    // Millions of candidates for the first byte in one case and none in the other: a search
+    // that rescans for every candidate would not finish.
+    const std::string text(4 * 1024 * 1024, 's');
+    EXPECT_EQ(kestora::inspection::asciiFindIgnoringCase(text, "stream"), std::string_view::npos);
+    const std::string brackets = std::string(200000, '(') + std::string(200000, ')');
+    ByteScanner nested(brackets);
+    std::string_view result;
+    EXPECT_TRUE(nested.scanAfterStringUpToString("(", ")", &result, true, false));
+    EXPECT_EQ(result.size(), 400000u - 2u);
+}

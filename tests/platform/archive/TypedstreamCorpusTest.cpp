@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <functional>
 #include <unordered_set>
 
@@ -301,4 +303,21 @@ TEST(TypedstreamCorpus, BigEndianArchiveRewrittenLittleEndianReadsBackEqual)
     const ArchiveResult<ArchiveValue> back = TypedstreamReader().readRootObject(rewritten.value());
     ASSERT_TRUE(back.ok()) << back.errorMessage().toStdString();
     EXPECT_TRUE(back->equals(groups[0].values[0]));
+}
+
+// The fuzz target's seeds, made by our writer, stay readable archives.
+TEST(TypedstreamSeeds, EverySeedReads)
+{
+    // Tests run from the project root unless KESTORA_SOURCE_DIR says where it is.
+    const QString source = qEnvironmentVariable("KESTORA_SOURCE_DIR", QDir::currentPath());
+    const QDir seeds(source + QStringLiteral("/tests/fuzz/seeds/archive"));
+    if (!seeds.exists())
+        GTEST_SKIP() << "the seed folder is not at " << seeds.path().toStdString();
+    const QStringList files = seeds.entryList(QDir::Files);
+    ASSERT_GE(files.size(), 3);
+    for (const QString &file : files) {
+        const ArchiveResult<std::vector<ArchiveGroup>> groups = TypedstreamReader().readGroups(kestora::test::readFile(seeds.filePath(file)));
+        EXPECT_TRUE(groups.ok()) << file.toStdString() << ": " << groups.errorMessage().toStdString();
+        EXPECT_FALSE(groups.ok() && groups->empty()) << file.toStdString();
+    }
 }

@@ -354,6 +354,25 @@ TEST(ArchiveClassFallback, UnknownSubclassOfAFoundationClassReadsAsThatClass)
     EXPECT_EQ(back.value(QStringLiteral("key")).toNumber().toLongLong(), 42);
 }
 
+TEST(ArchiveClassFallback, SubclassThatDoesNotReadAsItsSuperclassIsKeptOpaque)
+{
+    // A decimal number writes its own groups, not NSNumber's objCType and value.
+    ArchiveOpaqueObject decimal{{{QStringLiteral("NSDecimalNumber"), 0},
+                                 {QStringLiteral("NSNumber"), 0},
+                                 {QStringLiteral("NSValue"), 0},
+                                 {QStringLiteral("NSObject"), 0}},
+                                {{"iiCC", {ArchiveValue::number(ArchiveNumber::fromInt(-2)), ArchiveValue::number(ArchiveNumber::fromInt(1)),
+                                           ArchiveValue::number(ArchiveNumber::fromInteger('C', 0)),
+                                           ArchiveValue::number(ArchiveNumber::fromInteger('C', 1))}},
+                                 {"[8S]", {ArchiveValue::array(ArchiveValueList(8, ArchiveValue::number(ArchiveNumber::fromInteger('S', 125))))}}}};
+    const ArchiveValue back = roundTrip(ArchiveValue::array({ArchiveValue::opaque(decimal), ArchiveValue::string(QStringLiteral("after"))}));
+    ASSERT_EQ(back.count(), 2);
+    ASSERT_TRUE(back.at(0).isOpaque());
+    EXPECT_EQ(back.at(0).classChain().front().name, QStringLiteral("NSDecimalNumber"));
+    EXPECT_EQ(back.at(0).opaqueObject().groups.size(), 2u);
+    EXPECT_EQ(back.at(1).toString(), QStringLiteral("after"));
+}
+
 TEST(ArchiveClassFallback, ApplicationDecoderReadingTheWrongTypeFailsTheArchive)
 {
     class Picky : public ArchiveCodable {
@@ -369,4 +388,46 @@ TEST(ArchiveClassFallback, ApplicationDecoderReadingTheWrongTypeFailsTheArchive)
     const ArchiveResult<ArchiveValue> read = TypedstreamReader(&registry).readRootObject(bytes.value());
     ASSERT_FALSE(read.ok());
     EXPECT_TRUE(read.errorMessage().contains(QStringLiteral("\"c\""))) << read.errorMessage().toStdString();
+}
+
+// --- Qt values ---
+
+TEST(ArchiveVariant, FoundationTreesConvertBothWays)
+{
+    const QDateTime when(QDate(2020, 5, 17), QTime(8, 30, 0), Qt::UTC);
+    QVariantMap map;
+    map.insert(QStringLiteral("name"), QStringLiteral("Poster.ai"));
+    map.insert(QStringLiteral("size"), QVariant::fromValue(qlonglong(5) << 31));
+    map.insert(QStringLiteral("count"), 3);
+    map.insert(QStringLiteral("flag"), true);
+    map.insert(QStringLiteral("ratio"), 0.75);
+    map.insert(QStringLiteral("date"), when);
+    map.insert(QStringLiteral("bytes"), QByteArray("\x00\xff", 2));
+    map.insert(QStringLiteral("list"), QVariantList{1, QStringLiteral("two")});
+
+    const ArchiveValue value = ArchiveValue::fromVariant(map);
+    ASSERT_TRUE(value.isDictionary());
+    EXPECT_EQ(value.value(QStringLiteral("count")).toNumber().objCType(), 'i');
+    EXPECT_EQ(value.value(QStringLiteral("flag")).toNumber().objCType(), 'c');
+
+    // Through an archive, the 2^32-and-more size comes back as a double of the same value.
+    const QVariantMap back = roundTrip(value).toVariant().toMap();
+    EXPECT_EQ(back.value(QStringLiteral("name")).toString(), QStringLiteral("Poster.ai"));
+    EXPECT_EQ(back.value(QStringLiteral("size")).toLongLong(), qlonglong(5) << 31);
+    EXPECT_EQ(back.value(QStringLiteral("count")).toLongLong(), 3);
+    EXPECT_EQ(back.value(QStringLiteral("flag")).toInt(), 1);
+    EXPECT_EQ(back.value(QStringLiteral("ratio")).toDouble(), 0.75);
+    EXPECT_EQ(back.value(QStringLiteral("date")).toDateTime(), when);
+    EXPECT_EQ(back.value(QStringLiteral("bytes")).toByteArray(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(back.value(QStringLiteral("list")).toList(), (QVariantList{qlonglong(1), QStringLiteral("two")}));
+}
+
+TEST(ArchiveVariant, ACollectionInsideItselfStopsTheConversion)
+{
+    ArchiveValue loop = ArchiveValue::mutableArray({ArchiveValue::integer(1)});
+    loop.append(loop.weakReference());
+    const QVariantList list = loop.toVariant().toList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toLongLong(), 1);
+    EXPECT_FALSE(list[1].isValid());
 }

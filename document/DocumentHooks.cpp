@@ -1,0 +1,138 @@
+#include "document/DocumentHooks.h"
+
+#include "document/MyDocument.h"
+#include "inspection/VDDocumentScanner.h"
+#include "platform/core/MainThread.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+MyDocumentHooks::~MyDocumentHooks() = default;
+
+void MyDocumentHooks::scanDocumentsInArray(MyDocument &document, const KSDocFileList &docFiles)
+{
+    // Until the scanner is plugged in, the request is remembered on the entries themselves.
+    for (const KSDocFileRef &docFile : docFiles) {
+        docFile->setNeedsScan(true);
+        docFile->updateStatusLevel();
+    }
+    if (kestora::platform::MainThread::isMainThread())
+        document.refreshWindow();
+    else
+        kestora::platform::MainThread::runAndWait([&document] { document.refreshWindow(); });
+}
+
+void MyDocumentHooks::updateCollectionFiles(MyDocument &document)
+{
+    // Status levels are not stored in collection files: what the outline shows is worked out
+    // from the entries as they are now (a missing file shows as missing, not ready).
+    for (const KSDocFileRef &docFile : document.docFiles())
+        docFile->updateStatusLevelWithChildren();
+    document.refreshWindow();
+}
+
+void MyDocumentHooks::initToolbar(MyDocument &) {}
+
+void MyDocumentHooks::setImageFlowVisible(MyDocument &, bool, bool) {}
+
+void MyDocumentHooks::hideImageFlow(MyDocument &) {}
+
+bool MyDocumentHooks::quickLookIsAvailable() const
+{
+    return false;
+}
+
+bool MyDocumentHooks::applicationIsActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+MyDocumentFontLookup::~MyDocumentFontLookup() = default;
+
+QString MyDocumentFontLookup::fontFilePathForName(const QString &name) const
+{
+    return VDQNFontFilePathForName(name);
+}
+
+QString MyDocumentFontLookup::outlineFontFilePathForName(const QString &name) const
+{
+    return VDQNOutlineFontFilePathForName(name);
+}
+
+int32_t MyDocumentFontLookup::subTypeForFontName(const QString &name) const
+{
+    return VDQNSubTypeForFontName(name);
+}
+
+MyDocumentPrompts::~MyDocumentPrompts() = default;
+
+void MyDocumentDialogPrompts::showAlert(QWidget *window, const QString &title, const QString &message)
+{
+    QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, window);
+    box.setInformativeText(message);
+    if (window)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+bool MyDocumentDialogPrompts::confirm(QWidget *window, const QString &title, const QString &message,
+                                      const QString &defaultButton, const QString &alternateButton)
+{
+    QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton, window);
+    box.setInformativeText(message);
+    QPushButton *yes = box.addButton(defaultButton, QMessageBox::AcceptRole);
+    box.addButton(alternateButton, QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    if (window)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+namespace {
+
+// "ai" as "*.[aA][iI]": the panel matches extensions whatever their case.
+QString caseInsensitivePattern(const QString &extension)
+{
+    QString pattern = QStringLiteral("*.");
+    for (const QChar c : extension) {
+        if (c.isLetter())
+            pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
+QStringList MyDocumentDialogPrompts::chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types)
+{
+    QStringList patterns;
+    for (const QString &type : types) {
+        if (type.startsWith(u'\''))
+            continue; // HFS codes: such files are told apart after choosing
+        const QString pattern = caseInsensitivePattern(type);
+        if (!patterns.contains(pattern))
+            patterns.append(pattern);
+    }
+    QFileDialog dialog(window);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    dialog.setNameFilters({QFileDialog::tr("Documents (%1)").arg(patterns.join(u' ')), QFileDialog::tr("All Files (*)")});
+    if (window)
+        dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList chosen;
+    for (const QString &path : dialog.selectedFiles()) {
+        if (MyDocument::fileMatchesDocTypes(path, types))
+            chosen.append(path);
+    }
+    return chosen;
+}

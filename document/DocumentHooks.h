@@ -1,0 +1,88 @@
+#pragma once
+
+// The calls the collection document makes into work that other parts of the application do:
+// scanning documents, rebuilding the collection tree, the toolbar, the cover flow, the font
+// look-ups, and the questions it puts to the user. Each goes through a small interface so that
+// what builds it can plug in, and tests can answer without real windows.
+//
+// Until scanning and the collection tree are plugged in, the defaults keep the window truthful:
+// a scan request only marks the entries as needing a scan, a rebuild refreshes the outlines.
+
+#include "document/model/KSDocFile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class MyDocument;
+class QWidget;
+
+namespace kestora::platform {
+class Defaults;
+class DocumentTypes;
+} // namespace kestora::platform
+
+class MyDocumentHooks {
+public:
+    virtual ~MyDocumentHooks();
+
+    // Scans the entries (run on a worker; the default marks them needing a scan and refreshes).
+    virtual void scanDocumentsInArray(MyDocument &document, const KSDocFileList &docFiles);
+    // Rebuilds the collection tree and refreshes the window (main thread); the default works out
+    // the entries' status levels and refreshes the outlines.
+    virtual void updateCollectionFiles(MyDocument &document);
+    // Once the window has loaded.
+    virtual void initToolbar(MyDocument &document);
+    virtual void setImageFlowVisible(MyDocument &document, bool visible, bool animated);
+    virtual void hideImageFlow(MyDocument &document);
+    // Whether the previews of the cover flow can be made.
+    virtual bool quickLookIsAvailable() const;
+    // Whether the application is in front now (a collection opened then gets the activation check).
+    virtual bool applicationIsActive() const;
+};
+
+// Where the activation check finds fonts installed since a document was scanned.
+class MyDocumentFontLookup {
+public:
+    virtual ~MyDocumentFontLookup();
+    virtual QString fontFilePathForName(const QString &name) const;        // VDQNFontFilePathForName
+    virtual QString outlineFontFilePathForName(const QString &name) const; // VDQNOutlineFontFilePathForName
+    virtual int32_t subTypeForFontName(const QString &name) const;          // VDQNSubTypeForFontName
+};
+
+// The alerts and panels of the collection document.
+class MyDocumentPrompts {
+public:
+    virtual ~MyDocumentPrompts();
+    // An alert with the one button "OK"; window may be null (before the window has loaded).
+    virtual void showAlert(QWidget *window, const QString &title, const QString &message) = 0;
+    // The critical question of removing: true for the default button ("Yes").
+    virtual bool confirm(QWidget *window, const QString &title, const QString &message, const QString &defaultButton,
+                         const QString &alternateButton) = 0;
+    // The add-documents panel: several files, files only, of the types given as extensions and
+    // quoted HFS codes; the chosen paths in order, none on Cancel.
+    virtual QStringList chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types) = 0;
+};
+
+// The prompts as window-modal message boxes and a file dialog. Each waits for its answer before
+// the next can be shown, so alerts follow one another and never stack.
+class MyDocumentDialogPrompts : public MyDocumentPrompts {
+public:
+    void showAlert(QWidget *window, const QString &title, const QString &message) override;
+    bool confirm(QWidget *window, const QString &title, const QString &message, const QString &defaultButton,
+                 const QString &alternateButton) override;
+    QStringList chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types) override;
+};
+
+// What a document is made with; null members take the defaults above.
+struct MyDocumentServices {
+    std::shared_ptr<MyDocumentHooks> hooks;
+    std::shared_ptr<MyDocumentFontLookup> fontLookup;
+    std::shared_ptr<MyDocumentPrompts> prompts;
+    // The user defaults read (the standard ones when null); must outlive the document.
+    kestora::platform::Defaults *defaults = nullptr;
+    // The declared document types (the controller's, else the bundle's, when null).
+    std::shared_ptr<const kestora::platform::DocumentTypes> documentTypes;
+};

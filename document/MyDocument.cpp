@@ -1,0 +1,626 @@
+#include "document/MyDocument.h"
+
+#include "document/DocFilesModel.h"
+#include "document/model/KSDocFileFunctions.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Defaults.h"
+#include "platform/core/Localization.h"
+#include "platform/core/MainThread.h"
+#include "platform/files/MacFile.h"
+#include "platform/fonts/FontFolderWatcher.h"
+#include "platform/ui/DocumentController.h"
+#include "platform/ui/DocumentTypes.h"
+
+#include "ui_MyDocument.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using kestora::platform::Bundle;
+using kestora::platform::Defaults;
+using kestora::platform::DistributedNotificationCenter;
+using kestora::platform::DocumentError;
+using kestora::platform::DocumentTypes;
+using kestora::platform::MacFile;
+using kestora::platform::Notification;
+using kestora::platform::NotificationCenter;
+using kestora::platform::ScopedObservation;
+using kestora::platform::format;
+using kestora::platform::formatString;
+using kestora::platform::localizedString;
+
+const QString MyDocument::DocumentType = QStringLiteral("DocumentType");
+const QString MyDocument::IllustratorType = QStringLiteral("IllustratorType");
+
+namespace {
+
+const QString kScanDocumentWhenAdded = QStringLiteral("Scan Document When Added");
+const QString kAskToSaveUntitled = QStringLiteral("Ask To Save Modified Untitled Documents Before Closing");
+const QString kDocumentsOpenWithCoverFlow = QStringLiteral("Documents Open with Cover Flow");
+
+// The contact defaults in the order of the nine contact fields.
+struct ContactDefault {
+    const char *key;
+    QString CollectionSettings::*field;
+};
+const ContactDefault kContactDefaults[] = {
+    {"Contact Info Contact", &CollectionSettings::ciContact},
+    {"Contact Info Company", &CollectionSettings::ciCompany},
+    {"Contact Info Address 1", &CollectionSettings::ciAddress1},
+    {"Contact Info Address 2", &CollectionSettings::ciAddress2},
+    {"Contact Info Address 3", &CollectionSettings::ciAddress3},
+    {"Contact Info Phone", &CollectionSettings::ciPhone},
+    {"Contact Info Mobile", &CollectionSettings::ciMobile},
+    {"Contact Info Fax", &CollectionSettings::ciFax},
+    {"Contact Info Email", &CollectionSettings::ciEmail},
+};
+
+void applyContactDefaults(const Defaults &defaults, CollectionSettings &settings)
+{
+    for (const ContactDefault &c : kContactDefaults)
+        settings.*c.field = defaults.stringForKey(QString::fromLatin1(c.key));
+}
+
+// The file's HFS type code without its quotes ("'ART5'" gives "ART5"); empty when it has none
+// or the answer is too short to carry quotes.
+QString bareHFSTypeOfFile(const QString &path)
+{
+    const QString quoted = MacFile::hfsTypeOfFile(path);
+    if (quoted.size() < 2)
+        return QString();
+    return quoted.mid(1, quoted.size() - 2);
+}
+
+bool isReachableFrom(const KSDocFileList &roots, const KSDocFile *entry)
+{
+    for (const KSDocFileRef &root : roots) {
+        if (root.get() == entry)
+            return true;
+        const KSDocFileList all = root->allChildren();
+        if (std::any_of(all.cbegin(), all.cend(), [&](const KSDocFileRef &c) { return c.get() == entry; }))
+            return true;
+    }
+    return false;
+}
+
+bool dateDiffersFromFile(const KSDocFile &entry)
+{
+    const std::optional<KSDate> onDisk = KSDocFile::modificationDateOfFile(entry.path());
+    if (!onDisk)
+        return false;
+    const QVariant stored = entry.dateModified();
+    if (stored.isNull() || !stored.canConvert<KSDate>())
+        return false; // no stored date counts as equal
+    return !(stored.value<KSDate>() == *onDisk);
+}
+
+} // namespace
+
+MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
+    : Document(parent), m_services(std::move(services))
+{
+    if (!m_services.hooks)
+        m_services.hooks = std::make_shared<MyDocumentHooks>();
+    if (!m_services.fontLookup)
+        m_services.fontLookup = std::make_shared<MyDocumentFontLookup>();
+    if (!m_services.prompts)
+        m_services.prompts = std::make_shared<MyDocumentDialogPrompts>();
+    if (!m_services.defaults)
+        m_services.defaults = &Defaults::standard();
+
+    // EPS documents rarely carry the 'EPSF' code off the Mac, so they are offered by extension too.
+    m_docTypes = {QStringLiteral("'ART5'"), QStringLiteral("ai"),  QStringLiteral("AI"),
+                  QStringLiteral("'PDF '"), QStringLiteral("pdf"), QStringLiteral("PDF"),
+                  QStringLiteral("'EPSF'"), QStringLiteral("eps"), QStringLiteral("EPS")};
+    m_docSortBy = SortByName;
+    m_collSortBy = SortByName;
+    // The interface file's state of the instructions switch: on.
+    m_settings.includeInstructions = 1;
+
+    NotificationCenter &local = NotificationCenter::defaultCenter();
+    m_activeObservation = ScopedObservation(
+        local, local.addObserver(this, QString::fromLatin1(kestora::platform::kApplicationDidBecomeActiveNotification),
+                                 nullptr, [this](const Notification &n) { appMadeActive(n); }));
+    DistributedNotificationCenter &distributed = DistributedNotificationCenter::defaultCenter();
+    m_atsObservation = ScopedObservation(
+        distributed, distributed.addObserver(this, kestora::platform::kATSDBChangedNotification, nullptr,
+                                             [this](const Notification &n) { atsDBChangedHandler(n); }));
+    m_ats256Observation = ScopedObservation(
+        distributed, distributed.addObserver(this, kestora::platform::kATSDBChanged256Notification, nullptr,
+                                             [this](const Notification &n) { atsDBChangedHandler(n); }));
+}
+
+MyDocument::~MyDocument()
+{
+    m_activeObservation.reset();
+    m_atsObservation.reset();
+    m_ats256Observation.reset();
+}
+
+// ---- state
+
+void MyDocument::setSettings(const CollectionSettings &settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    markEdited();
+}
+
+void MyDocument::markEdited()
+{
+    updateChangeCount(Change::Done);
+}
+
+const DocumentTypes &MyDocument::documentTypes() const
+{
+    if (m_services.documentTypes)
+        return *m_services.documentTypes;
+    if (controller())
+        return controller()->types();
+    static const DocumentTypes bundleTypes = DocumentTypes::fromPropertyList(
+        Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDocumentTypes")));
+    return bundleTypes;
+}
+
+// ---- set-up
+
+void MyDocument::setDefaultValues()
+{
+    const Defaults &d = defaults();
+    // "Include Instructions" stays as the interface file has it: whether the file is written is
+    // the collect's decision, from the application defaults.
+    m_settings.instructionsFilename = d.stringForKey(QStringLiteral("Instructions Filename"));
+    m_settings.includeNotes = d.boolForKey(QStringLiteral("Include Notes")) ? 1 : 0;
+    m_settings.includeContactInfo = d.boolForKey(QStringLiteral("Include Contact Info")) ? 1 : 0;
+    m_settings.includeLog = d.boolForKey(QStringLiteral("Include Log")) ? 1 : 0;
+    m_settings.notesText = d.stringForKey(QStringLiteral("Default Notes"));
+    applyContactDefaults(d, m_settings);
+
+    if (!m_readDict)
+        return;
+    m_settings = m_readDict->settings;
+    m_docFiles = std::move(m_readDict->docFiles);
+    m_readDict.reset();
+    updateCollectionFiles();
+}
+
+void MyDocument::awakeFromNib()
+{
+    if (m_awakeFromNibCalled)
+        return;
+    m_awakeFromNibCalled = true;
+    setDefaultValues();
+    m_docSortBy = SortByName;
+    m_collSortBy = SortByName;
+    if (!hooks().quickLookIsAvailable())
+        hooks().hideImageFlow(*this);
+}
+
+void MyDocument::contactInfoFromDefaults()
+{
+    CollectionSettings s = m_settings;
+    applyContactDefaults(defaults(), s);
+    setSettings(s);
+}
+
+// ---- reading and writing
+
+std::optional<QByteArray> MyDocument::dataRepresentationOfType(const QString &, DocumentError *error)
+{
+    const auto bytes = CollectionFile::write(m_settings, m_docFiles);
+    if (!bytes) {
+        if (error)
+            error->message = bytes.errorMessage();
+        return std::nullopt;
+    }
+    return bytes.value();
+}
+
+bool MyDocument::loadDataRepresentation(const QByteArray &data, const QString &typeName, DocumentError *error)
+{
+    if (typeName != DocumentType) {
+        if (error)
+            error->reported = true; // refused without a message
+        return false;
+    }
+    auto contents = CollectionFile::read(data);
+    if (!contents) {
+        if (error) {
+            // The translation is data: it is filled in as a format, never trusted as one.
+            error->title = formatString(localizedString("Unable to read document"), {displayName()});
+            error->message = localizedString("The document is an unknown format or is corrupt.");
+        }
+        return false;
+    }
+    const CollectionVersionCheck check = collectionVersionCheck(contents->version);
+    m_readDict = std::move(contents).value();
+    if (check == CollectionVersionCheck::OpenAfterNotice) {
+        prompts().showAlert(window(),
+                            formatString(localizedString("The document was created using a different version of %@"),
+                                         {Bundle::main().executableName()}),
+                            localizedString("This document may contain different information than this version of "
+                                            "Kestora is expecting. Make sure to re-scan its contents after opening "
+                                            "to make sure it is up-to-date."));
+    }
+    return true;
+}
+
+bool MyDocument::readFromFile(const QString &path, const QString &typeName, DocumentError *error)
+{
+    if (typeName == IllustratorType) {
+        QPointer<MyDocument> self(this);
+        kestora::platform::MainThread::later([self, path] {
+            if (self)
+                self->addDocumentsFromPathsInArray({path});
+        });
+        // The Illustrator document only seeds a new collection: untitled, saved as a collection.
+        setFilePath(QString());
+        setFileType(DocumentType);
+        return true;
+    }
+    if (typeName == DocumentType)
+        return Document::readFromFile(path, typeName, error);
+    if (error)
+        error->reported = true;
+    return false;
+}
+
+bool MyDocument::readFromData(const QByteArray &data, const QString &typeName, DocumentError *error)
+{
+    return loadDataRepresentation(data, typeName, error);
+}
+
+std::optional<QByteArray> MyDocument::dataOfType(const QString &typeName, DocumentError *error)
+{
+    return dataRepresentationOfType(typeName, error);
+}
+
+bool MyDocument::_fileAtPathIsIllustratorDocument(const QString &path) const
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const QString typeCode = bareHFSTypeOfFile(path);
+    bool match = false;
+    for (const kestora::platform::DocumentType &type : documentTypes().all()) {
+        if (type.name != IllustratorType)
+            continue;
+        if (!match && !extension.isEmpty()) {
+            match = std::any_of(type.extensions.cbegin(), type.extensions.cend(), [&](const QString &e) {
+                return !e.isEmpty() && e.toLower() == extension;
+            });
+        }
+        if (!match && !typeCode.isEmpty()) {
+            match = std::any_of(type.osTypes.cbegin(), type.osTypes.cend(), [&](const QString &t) {
+                // Declared codes may be given bare or quoted.
+                const QString bare = (t.size() == 6 && t.startsWith(u'\'') && t.endsWith(u'\'')) ? t.mid(1, 4) : t;
+                return !bare.isEmpty() && bare == typeCode;
+            });
+        }
+    }
+    return match;
+}
+
+bool MyDocument::fileMatchesDocTypes(const QString &path, const QStringList &types)
+{
+    const QString extension = QFileInfo(path).suffix();
+    const QString quotedType = MacFile::hfsTypeOfFile(path);
+    return std::any_of(types.cbegin(), types.cend(), [&](const QString &type) {
+        if (type.isEmpty())
+            return false;
+        if (type.startsWith(u'\''))
+            return !quotedType.isEmpty() && type == quotedType;
+        return !extension.isEmpty() && type.compare(extension, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// ---- activation and the font database
+
+void MyDocument::appMadeActive(const Notification &notification)
+{
+    const bool fontDatabaseChanged = notification.name == kestora::platform::kATSDBChangedNotification
+                                     || notification.name == kestora::platform::kATSDBChanged256Notification;
+    if (recheckFiles(fontDatabaseChanged))
+        updateCollectionFiles();
+}
+
+void MyDocument::atsDBChangedHandler(const Notification &notification)
+{
+    appMadeActive(notification);
+}
+
+bool MyDocument::recheckFiles(bool fontDatabaseChanged)
+{
+    bool changed = false;
+    for (const KSDocFileRef &doc : m_docFiles) {
+        if (dateDiffersFromFile(*doc)) {
+            doc->setNeedsScan(true);
+            doc->updateStatusLevel();
+            changed = true;
+        }
+    }
+    const MyDocumentFontLookup &fonts = *m_services.fontLookup;
+    for (const KSDocFileRef &doc : m_docFiles) {
+        for (const KSDocFileRef &child : doc->allChildren()) {
+            if (!fontDatabaseChanged && child->docType() == KSDocTypeImage
+                && child->docSubType() == KSDocSubTypeEPSImage) {
+                if (dateDiffersFromFile(*child)) {
+                    child->setNeedsScan(true);
+                    child->setStatusLevel(KSStatusLevelNeedsScan, true);
+                    changed = true;
+                }
+            } else if (child->docType() == KSDocTypeFont && !child->exists()) {
+                const QString name = child->name();
+                const QString path = fonts.fontFilePathForName(name);
+                if (path.isEmpty() || !QFileInfo::exists(path))
+                    continue;
+                child->setPath(path);
+                const int32_t subType = fonts.subTypeForFontName(name);
+                child->setDocSubType(subType);
+                if (subType == KSDocSubTypeType1Font)
+                    child->setAttribute(fonts.outlineFontFilePathForName(name), KSAttrKeyPrinterFontPath);
+                // Size and dates too, or the collection's total and free-space check miss it.
+                child->updateFileInfo();
+                child->updateStatusLevel();
+                child->setStatusLevel(child->statusLevel(), true);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+bool MyDocument::isDocumentEdited() const
+{
+    if (isUntitled() && !defaults().boolForKey(kAskToSaveUntitled))
+        return false;
+    return Document::isDocumentEdited();
+}
+
+// ---- adding and removing documents
+
+KSDocFileRef MyDocument::addDocument(const QString &path)
+{
+    KSDocFileRef entry = KSDocFile::docFileWithPath(path, KSDocTypeDocument);
+    for (const KSDocFileRef &existing : m_docFiles) {
+        if (existing->isEqual(*entry))
+            return existing;
+    }
+    entry->updateFileInfo();
+    // The creator code is known now.
+    entry->setDocSubType(docSubTypeForDocFile(*entry));
+    m_docFiles.push_back(entry);
+    m_expandAfterReload.push_back(entry);
+    ksStableSortDocFiles(m_docFiles, m_docSortBy);
+    markEdited();
+    return entry;
+}
+
+KSDocFileList MyDocument::addDocumentsFromPathsInArray(const QStringList &paths)
+{
+    KSDocFileList added;
+    for (const QString &path : paths) {
+        if (KSDocFileRef entry = addDocument(path))
+            added.push_back(std::move(entry));
+    }
+    if (added.empty())
+        return added;
+    if (defaults().boolForKey(kScanDocumentWhenAdded))
+        scanDocumentsInArray(added);
+    else
+        updateCollectionFiles();
+    return added;
+}
+
+void MyDocument::addRemoveDocumentsAction(int selectedSegment)
+{
+    if (selectedSegment == 0)
+        addDocumentsAction();
+    else
+        removeSelectedDocuments();
+}
+
+void MyDocument::addDocumentsAction()
+{
+    const QStringList chosen = prompts().chooseDocuments(window(), localizedString("Add"), m_docTypes);
+    if (chosen.isEmpty())
+        return;
+    QPointer<MyDocument> self(this);
+    kestora::platform::MainThread::later([self, chosen] {
+        if (self)
+            self->addDocumentsFromPathsInArray(chosen);
+    });
+}
+
+KSDocFileList MyDocument::selectedDocuments() const
+{
+    KSDocFileList selected;
+    QTreeView *view = docOutlineView();
+    if (!view || !m_docFilesModel)
+        return selected;
+    const QModelIndexList rows = view->selectionModel()->selectedRows(DocFilesModel::NameColumn);
+    for (const QModelIndex &index : rows) {
+        KSDocFileRef entry = m_docFilesModel->entryForIndex(index);
+        if (entry && entry->docType() == KSDocTypeDocument
+            && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
+            selected.push_back(std::move(entry));
+    }
+    return selected;
+}
+
+void MyDocument::removeSelectedDocuments()
+{
+    const KSDocFileList selected = selectedDocuments();
+    if (!selected.empty())
+        removeSelectedDocuments(selected);
+}
+
+void MyDocument::removeSelectedDocuments(const KSDocFileList &selected)
+{
+    if (selected.empty())
+        return;
+    if (!prompts().confirm(window(), QStringLiteral("Are you sure you want to remove the selected document(s)?"),
+                           QStringLiteral("This cannot be undone."), localizedString("Yes"), localizedString("No")))
+        return;
+    const auto before = m_docFiles.size();
+    for (const KSDocFileRef &entry : selected) {
+        m_docFiles.erase(std::remove_if(m_docFiles.begin(), m_docFiles.end(),
+                                        [&](const KSDocFileRef &d) { return d->isEqual(*entry); }),
+                         m_docFiles.end());
+    }
+    if (m_docFiles.size() != before)
+        markEdited();
+    updateCollectionFiles();
+}
+
+std::optional<int> MyDocument::outlineViewValidateDrop(const QStringList &paths) const
+{
+    const auto first = std::find_if(paths.cbegin(), paths.cend(),
+                                    [&](const QString &p) { return _fileAtPathIsIllustratorDocument(p); });
+    if (first == paths.cend())
+        return std::nullopt;
+    const QString name = QFileInfo(*first).fileName();
+    for (size_t i = 0; i < m_docFiles.size(); ++i) {
+        if (caseInsensitiveCompare(m_docFiles[i]->name(), name) > 0)
+            return int(i);
+    }
+    return int(m_docFiles.size());
+}
+
+bool MyDocument::outlineViewAcceptDrop(const QStringList &paths)
+{
+    QStringList collected;
+    for (const QString &path : paths) {
+        if (_fileAtPathIsIllustratorDocument(path)) {
+            collected.append(path);
+            continue;
+        }
+        // One alert at a time: each is answered before the next is shown.
+        prompts().showAlert(window(), format(QStringLiteral("Unable to add document \"%@\"."), QFileInfo(path).fileName()),
+                            QStringLiteral("The document is either an incorrect type or an unknown format."));
+    }
+    if (!collected.isEmpty())
+        addDocumentsFromPathsInArray(collected);
+    return true;
+}
+
+void MyDocument::collectStateChanged(const KSDocFileRef &)
+{
+    markEdited();
+    updateCollectionFiles();
+}
+
+// ---- the calls into the collection tree and the scan
+
+void MyDocument::updateCollectionFiles()
+{
+    hooks().updateCollectionFiles(*this);
+}
+
+void MyDocument::scanDocumentsInArray(const KSDocFileList &docFiles)
+{
+    hooks().scanDocumentsInArray(*this, docFiles);
+}
+
+void MyDocument::docFilesChanged()
+{
+    const KSDocFileRef current = currDocFile();
+    if (current && !isReachableFrom(m_docFiles, current.get()))
+        m_currDocFile.reset();
+}
+
+void MyDocument::refreshWindow()
+{
+    docFilesChanged();
+    if (!m_docFilesModel)
+        return;
+    m_docFilesModel->setDocFiles(m_docFiles);
+    m_collFilesModel->setDocFiles(m_collFiles);
+    for (const KSDocFileRef &entry : m_expandAfterReload) {
+        const QModelIndex index = m_docFilesModel->indexForEntry(entry);
+        if (index.isValid())
+            docOutlineView()->expand(index);
+    }
+    m_expandAfterReload.clear();
+    for (const KSDocFileRef &entry : m_docFiles) {
+        if (entry->isExpanded())
+            docOutlineView()->expand(m_docFilesModel->indexForEntry(entry));
+    }
+    m_docPlaceholder->setVisible(m_docFiles.empty());
+}
+
+// ---- the window
+
+QTreeView *MyDocument::docOutlineView() const
+{
+    return m_ui ? m_ui->docOutlineView : nullptr;
+}
+
+QTreeView *MyDocument::collOutlineView() const
+{
+    return m_ui ? m_ui->collOutlineView : nullptr;
+}
+
+QMainWindow *MyDocument::makeWindow()
+{
+    auto *window = new QMainWindow;
+    m_ui = std::make_unique<Ui::MyDocument>();
+    m_ui->setupUi(window);
+    window->setObjectName(windowNibName());
+
+    m_docFilesModel = new DocFilesModel(window);
+    m_collFilesModel = new DocFilesModel(window);
+    m_docFilesModel->setDropHandlers([this](const QStringList &paths) { return outlineViewValidateDrop(paths); },
+                                     [this](const QStringList &paths) { return outlineViewAcceptDrop(paths); });
+    m_docFilesModel->setCollectChanged([this](const KSDocFileRef &entry) { collectStateChanged(entry); });
+    m_collFilesModel->setCollectChanged([this](const KSDocFileRef &entry) { collectStateChanged(entry); });
+
+    for (QTreeView *view : {m_ui->docOutlineView, m_ui->collOutlineView}) {
+        view->setModel(view == m_ui->docOutlineView ? m_docFilesModel : m_collFilesModel);
+        view->header()->setStretchLastSection(false);
+        view->header()->setSectionResizeMode(DocFilesModel::NameColumn, QHeaderView::Stretch);
+        view->header()->setSectionResizeMode(DocFilesModel::CheckColumn, QHeaderView::Fixed);
+        view->setColumnWidth(DocFilesModel::CheckColumn, 26);
+        // The check boxes stay in a column of their own; the tree is drawn beside the names.
+        view->setTreePosition(DocFilesModel::NameColumn);
+    }
+    m_ui->docOutlineView->viewport()->setAcceptDrops(true);
+    m_ui->docOutlineView->setDropIndicatorShown(true);
+
+    m_docPlaceholder = new QLabel(localizedString("Drag Illustrator documents to be collected here."),
+                                  m_ui->docOutlineView->viewport());
+    m_docPlaceholder->setAlignment(Qt::AlignCenter);
+    m_docPlaceholder->setEnabled(false);
+    auto *placeholderLayout = new QVBoxLayout(m_ui->docOutlineView->viewport());
+    placeholderLayout->addWidget(m_docPlaceholder);
+
+    awakeFromNib();
+    refreshWindow();
+    return window;
+}
+
+void MyDocument::windowDidLoad()
+{
+    m_windowPtr = window();
+    hooks().initToolbar(*this);
+    updateCollectionFiles();
+    hooks().setImageFlowVisible(*this, defaults().boolForKey(kDocumentsOpenWithCoverFlow), false);
+    // A collection opened while the application is already in front gets the check that
+    // activation runs, or files saved again meanwhile would not be noticed until the next switch.
+    if (hooks().applicationIsActive())
+        appMadeActive(Notification{QString::fromLatin1(kestora::platform::kApplicationDidBecomeActiveNotification),
+                                   nullptr, {}});
+}
+
+void MyDocument::didRevert()
+{
+    // The values read again replace those of the controls, as opening applies them.
+    setDefaultValues();
+    refreshWindow();
+}

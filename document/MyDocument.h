@@ -1,0 +1,170 @@
+#pragma once
+
+// MyDocument: one open collection. A list of document entries (docFiles) with the settings of
+// its instructions file (CollectionSettings), read from and written to a collection file; its
+// window (interface file "MyDocument") shows the documents outline. Documents come in by the
+// add panel, by drops on the documents outline and by opening an Illustrator document with the
+// application (which starts a new untitled collection holding it); the activation check marks
+// documents saved again since their scan and finds fonts installed since.
+//
+// Everything here runs on the main thread.
+
+#include "document/CollectionFile.h"
+#include "document/DocumentHooks.h"
+#include "document/model/KSDocFile.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Document.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+
+class DocFilesModel;
+class QLabel;
+class QTreeView;
+
+namespace Ui {
+class MyDocument;
+}
+
+class MyDocument : public kestora::platform::Document {
+    Q_OBJECT
+
+public:
+    // The framework's not-found index.
+    static constexpr qint64 NSNotFound = std::numeric_limits<qint64>::max();
+    // The type names the framework hands to the reading and writing methods.
+    static const QString DocumentType;    // "DocumentType": a collection file
+    static const QString IllustratorType; // "IllustratorType": opens as a new collection holding it
+
+    // init: empty lists, the accepted types, the notification observers.
+    explicit MyDocument(MyDocumentServices services = {}, QObject *parent = nullptr);
+    // dealloc: observers removed.
+    ~MyDocument() override;
+
+    static QString windowNibName() { return QStringLiteral("MyDocument"); }
+
+    // ---- state
+    const KSDocFileList &docFiles() const { return m_docFiles; }
+    const QStringList &docTypes() const { return m_docTypes; }
+    const QString &docSortBy() const { return m_docSortBy; }
+    const QString &collSortBy() const { return m_collSortBy; }
+    qint64 imageFlowPendingSelectedIndex() const { return m_imageFlowPendingSelectedIndex; }
+    bool awakeFromNibCalled() const { return m_awakeFromNibCalled; }
+    // The values of the notes controls: what the collection file stores besides the documents.
+    const CollectionSettings &settings() const { return m_settings; }
+    // Edits them (the notes sheet); a change marks the collection edited.
+    void setSettings(const CollectionSettings &settings);
+    // The entry of the drawer and the info pane; cleared when its entry leaves the document.
+    KSDocFileRef currDocFile() const { return m_currDocFile.lock(); }
+    void setCurrDocFile(const KSDocFileRef &docFile) { m_currDocFile = docFile; }
+    bool hasPendingCollectionFile() const { return m_readDict.has_value(); }
+
+    // ---- set-up
+    // The defaults of a new collection, then the values of a read collection file.
+    void setDefaultValues();
+    // Once, when the window's interface has loaded.
+    void awakeFromNib();
+    // The nine contact fields from the contact defaults.
+    void contactInfoFromDefaults();
+
+    // ---- reading and writing
+    std::optional<QByteArray> dataRepresentationOfType(const QString &typeName, kestora::platform::DocumentError *error);
+    bool loadDataRepresentation(const QByteArray &data, const QString &typeName, kestora::platform::DocumentError *error);
+    bool readFromFile(const QString &path, const QString &typeName, kestora::platform::DocumentError *error) override;
+    bool readFromData(const QByteArray &data, const QString &typeName, kestora::platform::DocumentError *error) override;
+    std::optional<QByteArray> dataOfType(const QString &typeName, kestora::platform::DocumentError *error) override;
+    // By the declared "IllustratorType": its extensions (any case), else its HFS type codes.
+    bool _fileAtPathIsIllustratorDocument(const QString &path) const;
+    // Whether the add panel may offer the file: its extension (any case) or its quoted HFS type
+    // code is one of types.
+    static bool fileMatchesDocTypes(const QString &path, const QStringList &types);
+
+    // ---- activation and the font database
+    // Re-checks the documents' (and EPS images') modification dates and looks up missing fonts.
+    void appMadeActive(const kestora::platform::Notification &notification);
+    void atsDBChangedHandler(const kestora::platform::Notification &notification);
+
+    // Closing an untitled collection asks nothing when "Ask To Save Modified Untitled Documents
+    // Before Closing" is off.
+    bool isDocumentEdited() const override;
+
+    // ---- adding and removing documents
+    // The entry for the path in the list, new (appended, list re-sorted) or the one already there.
+    KSDocFileRef addDocument(const QString &path);
+    void addRecentIllustratorDocument() {}
+    // Adds each path, then scans the entries ("Scan Document When Added") or rebuilds the tree.
+    KSDocFileList addDocumentsFromPathsInArray(const QStringList &paths);
+    // segment 0: add; any other: remove.
+    void addRemoveDocumentsAction(int selectedSegment);
+    // The add panel (prompt "Add"); the chosen files are added one run-loop turn later.
+    void addDocumentsAction();
+    // Asks, then removes the selected documents of the documents outline.
+    void removeSelectedDocuments();
+    void removeSelectedDocuments(const KSDocFileList &selected);
+    KSDocFileList selectedDocuments() const;
+    // The drop on the documents outline: the insertion row, or none when nothing is taken.
+    std::optional<int> outlineViewValidateDrop(const QStringList &paths) const;
+    // Adds the Illustrator documents, tells about each other file in turn; always true.
+    bool outlineViewAcceptDrop(const QStringList &paths);
+    // After a collect box of an entry was ticked or unticked.
+    void collectStateChanged(const KSDocFileRef &docFile);
+
+    // What the hooks call to bring the window up to date.
+    void refreshWindow();
+    void updateCollectionFiles();
+    void scanDocumentsInArray(const KSDocFileList &docFiles);
+
+    // ---- the window's parts (null before it has loaded)
+    QTreeView *docOutlineView() const;
+    QTreeView *collOutlineView() const;
+    DocFilesModel *docFilesModel() const { return m_docFilesModel; }
+    QLabel *docOutlinePlaceholder() const { return m_docPlaceholder; }
+
+    MyDocumentHooks &hooks() const { return *m_services.hooks; }
+    MyDocumentPrompts &prompts() const { return *m_services.prompts; }
+    kestora::platform::Defaults &defaults() const { return *m_services.defaults; }
+
+protected:
+    QMainWindow *makeWindow() override;
+    // windowControllerDidLoadNib:
+    void windowDidLoad() override;
+    void didRevert() override;
+
+private:
+    const kestora::platform::DocumentTypes &documentTypes() const;
+    void markEdited();
+    void docFilesChanged();
+    // The activation check; true when something changed.
+    bool recheckFiles(bool fontDatabaseChanged);
+
+    MyDocumentServices m_services;
+    KSDocFileList m_docFiles;
+    KSDocFileList m_collFiles;
+    QStringList m_docTypes;
+    QString m_docSortBy;
+    QString m_collSortBy;
+    CollectionSettings m_settings;
+    std::optional<CollectionFileContents> m_readDict;
+    std::weak_ptr<KSDocFile> m_currDocFile;
+    KSDocFileList m_expandAfterReload;
+    qint64 m_imageFlowPendingSelectedIndex = NSNotFound;
+    quint64 m_totalCollSize = 0;
+    double m_collPIY = 0.0;
+    bool m_awakeFromNibCalled = false;
+    bool m_cancelCurrentEvent = false;
+
+    std::unique_ptr<Ui::MyDocument> m_ui;
+    QPointer<QMainWindow> m_windowPtr;
+    DocFilesModel *m_docFilesModel = nullptr;
+    DocFilesModel *m_collFilesModel = nullptr;
+    QLabel *m_docPlaceholder = nullptr;
+
+    kestora::platform::ScopedObservation m_activeObservation;
+    kestora::platform::ScopedObservation m_atsObservation;
+    kestora::platform::ScopedObservation m_ats256Observation;
+};

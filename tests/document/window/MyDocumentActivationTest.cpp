@@ -1,0 +1,155 @@
+// The re-check when the application becomes active or the font database changes.
+
+#include "MyDocumentTestSupport.h"
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/fonts/FontFolderWatcher.h"
+#include "platform/ui/DocumentController.h"
+#include "tests/fixtures/fonts/FontFixture.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using kestora::platform::DistributedNotificationCenter;
+using kestora::platform::NotificationCenter;
+using kestora::test::MyDocumentTest;
+
+namespace {
+
+void postActivation()
+{
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kestora::platform::kApplicationDidBecomeActiveNotification));
+}
+
+void postFontDatabaseChange(const QString &name = kestora::platform::kATSDBChangedNotification)
+{
+    DistributedNotificationCenter::defaultCenter().post(name);
+}
+
+// Saves the file again: a later modification time.
+bool touchLater(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QDateTime later = file.fileTime(QFileDevice::FileModificationTime).addSecs(120);
+    return file.setFileTime(later, QFileDevice::FileModificationTime);
+}
+
+// Pins the font look-ups to a registry for the test's life.
+struct SharedRegistry {
+    explicit SharedRegistry(std::shared_ptr<kestora::platform::FontRegistry> r) { kestora::platform::FontRegistry::setShared(std::move(r)); }
+    ~SharedRegistry() { kestora::platform::FontRegistry::setShared(nullptr); }
+};
+
+} // namespace
+
+TEST_F(MyDocumentTest, ActivationMarksDocumentsSavedAgainAndOnlyThose)
+{
+    auto doc = makeDocument();
+    const KSDocFileRef changed = doc->addDocument(makeFile(QStringLiteral("changed.ai")));
+    const KSDocFileRef same = doc->addDocument(makeFile(QStringLiteral("same.ai")));
+    const KSDocFileRef gone = doc->addDocument(makeFile(QStringLiteral("gone.ai")));
+    for (const KSDocFileRef &e : doc->docFiles())
+        e->setNeedsScan(false);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("gone.ai"))));
+
+    const int updates = hooks->updates;
+    postActivation();
+    EXPECT_FALSE(same->needsScan()) << "an unchanged file is not marked (dates equal within a microsecond)";
+    EXPECT_FALSE(changed->needsScan());
+    EXPECT_EQ(hooks->updates, updates) << "no change, no rebuild";
+
+    ASSERT_TRUE(touchLater(path(QStringLiteral("changed.ai"))));
+    postActivation();
+    EXPECT_TRUE(changed->needsScan());
+    EXPECT_EQ(changed->statusLevel(), KSStatusLevelNeedsScan);
+    EXPECT_FALSE(same->needsScan());
+    EXPECT_FALSE(gone->needsScan()) << "a missing file has no date to compare";
+    EXPECT_EQ(hooks->updates, updates + 1);
+}
+
+TEST_F(MyDocumentTest, FontDatabaseChangeSkipsEpsImagesThatActivationChecks)
+{
+    auto doc = makeDocument();
+    const KSDocFileRef document = doc->addDocument(makeFile(QStringLiteral("doc.ai")));
+    const QString epsPath = makeFile(QStringLiteral("placed.eps"), QByteArrayLiteral("%!PS-Adobe-3.0 EPSF-3.0\n"));
+    const KSDocFileRef eps = KSDocFile::docFileWithPath(epsPath, KSDocTypeImage);
+    ASSERT_EQ(eps->docSubType(), KSDocSubTypeEPSImage);
+    document->addChild(eps); // reads its file information
+    eps->setNeedsScan(false);
+    document->setNeedsScan(false);
+    ASSERT_TRUE(touchLater(epsPath));
+
+    for (const QString &name : {kestora::platform::kATSDBChangedNotification, kestora::platform::kATSDBChanged256Notification}) {
+        postFontDatabaseChange(name);
+        EXPECT_FALSE(eps->needsScan()) << qPrintable(name);
+    }
+    postActivation();
+    EXPECT_TRUE(eps->needsScan());
+    EXPECT_FALSE(document->needsScan());
+}
+
+TEST_F(MyDocumentTest, FontInstalledInTheRegistryIsFoundWithItsPrinterFontFile)
+{
+    KESTORA_REQUIRE_FONT_FILE(kestora::test::fonts::urwType1(QStringLiteral("NimbusSans-Regular")));
+    kestora::test::fonts::FontFolder folder;
+    folder.write(QStringLiteral("placeholder.txt"));
+    std::shared_ptr<kestora::platform::FontRegistry> registry = folder.registry();
+    ASSERT_TRUE(registry);
+    SharedRegistry pinned(registry);
+
+    auto doc = makeDocument();
+    const KSDocFileRef document = doc->addDocument(makeFile(QStringLiteral("doc.ai")));
+    const KSDocFileRef font = KSDocFile::docFileWithPath(QStringLiteral("NimbusSans-Regular"), KSDocTypeFont);
+    const KSDocFileRef other = KSDocFile::docFileWithPath(QStringLiteral("NotInstalled-Bold"), KSDocTypeFont);
+    document->addChild(font);
+    document->addChild(other);
+    font->setStatusLevel(KSStatusLevelMissing, true);
+    ASSERT_FALSE(font->exists());
+
+    postFontDatabaseChange();
+    EXPECT_FALSE(font->hasPath()) << "not installed yet";
+    const int updates = hooks->updates;
+
+    // "Installation": the family's outline and metrics files arrive in the watched folder.
+    const QString outline = folder.add(kestora::test::fonts::urwType1(QStringLiteral("NimbusSans-Regular")));
+    const QString metrics = folder.add(kestora::test::fonts::urwMetrics(QStringLiteral("NimbusSans-Regular")));
+    ASSERT_TRUE(registry->rescan());
+    postFontDatabaseChange();
+
+    EXPECT_EQ(font->path(), outline);
+    EXPECT_EQ(font->docSubType(), KSDocSubTypeType1Font);
+    EXPECT_EQ(font->attributeForKey(KSAttrKeyPrinterFontPath).toString(), metrics);
+    EXPECT_TRUE(font->fileSize().isValid()) << "the found font's size counts in the collection";
+    EXPECT_LT(font->statusLevel(), KSStatusLevelError);
+    EXPECT_FALSE(other->hasPath());
+    EXPECT_EQ(hooks->updates, updates + 1);
+}
+
+TEST_F(MyDocumentTest, CollectionOpenedWhileActiveGetsTheActivationCheck)
+{
+    // A collection saved, then its document saved again before the collection is reopened.
+    const QString docPath = makeFile(QStringLiteral("poster.ai"));
+    const QString collectionPath = path(QStringLiteral("jobs.kestora"));
+    {
+        auto writer = makeDocument();
+        writer->addDocument(docPath)->setNeedsScan(false);
+        kestora::platform::DocumentError error;
+        ASSERT_TRUE(writer->writeToFile(collectionPath, MyDocument::DocumentType, &error));
+    }
+    ASSERT_TRUE(touchLater(docPath));
+
+    for (bool active : {false, true}) {
+        hooks->active = active;
+        kestora::platform::DocumentController controller(*kestora::test::declaredTypes(), defaults());
+        controller.setPrompts(std::make_unique<kestora::test::FrameworkPrompts>());
+        controller.registerDocumentClass(MyDocument::DocumentType, [this] { return makeDocument(); });
+        auto *doc = qobject_cast<MyDocument *>(controller.openDocument(collectionPath));
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->docFiles().size(), 1u);
+        EXPECT_EQ(doc->docFiles()[0]->needsScan(), active) << "active " << active;
+        EXPECT_GE(hooks->toolbars, 1);
+        controller.closeAllDocuments();
+    }
+}

@@ -1,0 +1,73 @@
+// Writes the seeds of the private-data fuzz target (tests/fuzz/seeds/privatedata) when
+// KESTORA_WRITE_PRIVATEDATA_SEEDS names a folder; otherwise it has nothing to do. Every seed is
+// a small generated document that the scan must read whole, checked before it is written.
+
+#include "PrivateDataTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestora::test::privatedata {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> seeds()
+{
+    const TextDocumentFixture document{{"ArialMT", "MyriadPro-Regular", ""}, {{1}, {0}, {2}}};
+    const auto text = [&](int version, LineEnd lineEnd) {
+        return document.privateDataText(lineEnd, 50) + legacyFontText("Courier", version, lineEnd) +
+               placedFileText("/Art/a.tif", true, lineEnd) + rasterText("/Art/b.psd", false, lineEnd);
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto add = [&](std::string name, int version, LineEnd lineEnd, StreamStyle style, std::size_t piece,
+                         std::string prefix = {}) {
+        PrivateDataOptions options;
+        options.roundtripVersion = version;
+        options.style = std::move(style);
+        options.pieceSize = piece;
+        options.plainPrefix = prefix;
+        if (!prefix.empty())
+            options.pieceSizes = {prefix.size()};
+        out.emplace_back(std::move(name), IllustratorPdfFixture(text(version, lineEnd), options).bytes());
+    };
+    add("v10-plain.ai", 10, LineEnd::CR, StreamStyle::mac(), 120);
+    add("v11-plain-lf.ai", 11, LineEnd::LF, StreamStyle::lineFeeds(), 90);
+    add("v12-cs2.ai", 12, LineEnd::CR, StreamStyle::mac(), 80);
+    add("v12-plain-first.ai", 12, LineEnd::CR, StreamStyle::windows(), 80, "%%AIMetaData\r");
+    add("v15-crlf.ai", 15, LineEnd::CRLF, StreamStyle::windows(), 100);
+    add("v17-one-piece.ai", 17, LineEnd::CR, StreamStyle::mac(), 65'536);
+    add("v18.ai", 18, LineEnd::LF, StreamStyle::lineFeeds(), 150);
+
+    PdfFixture pdf;
+    pdf.addObject("<</Type /Catalog>>");
+    pdf.addStream("", placedFileText("/Art/c.eps", true) + document.privateDataText());
+    pdf.endSection();
+    pdf.addStream("", rasterText("/Art/d.tif", false));
+    out.emplace_back("plain-pdf-two-sections.pdf", pdf.bytes());
+    out.emplace_back("text-document.txt", document.privateDataText(LineEnd::CRLF, 30));
+    out.emplace_back("decoded-text-document.txt", inspection::removeZeroBytes(document.decodedText()));
+    out.emplace_back("zlib.bin", zlibCompress(text(17, LineEnd::CR)));
+    return out;
+}
+
+TEST_F(PrivateDataTest, WriteFuzzSeeds)
+{
+    const QByteArray folder = qgetenv("KESTORA_WRITE_PRIVATEDATA_SEEDS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set KESTORA_WRITE_PRIVATEDATA_SEEDS to the seed folder to write the seeds";
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(folder)));
+    for (const auto &[name, bytes] : seeds()) {
+        if (name.ends_with(".ai")) {
+            const ScanResult result = scanBytes(bytes);
+            ASSERT_EQ(result.report.turns.size(), 1u) << name;
+            EXPECT_FALSE(result.found.fonts.isEmpty()) << name;
+        }
+        ASSERT_TRUE(writeBytes(QDir(QString::fromLocal8Bit(folder)).filePath(QString::fromStdString(name)), bytes));
+    }
+}
+
+} // namespace
+} // namespace kestora::test::privatedata

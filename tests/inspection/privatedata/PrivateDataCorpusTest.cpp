@@ -1,0 +1,67 @@
+// Real PDF-based Illustrator documents: each scans to the end with nothing found (none holds a
+// live font or a named image), its private data inflates completely and yields its one text
+// document.
+
+#include "PrivateDataTestSupport.h"
+
+#include "tests/support/TestSupport.h"
+
+namespace kestora::test::privatedata {
+namespace {
+
+struct CorpusCase {
+    const char *file;
+    std::int32_t version;
+    std::size_t objects;
+    std::size_t inflatedLength;
+    std::size_t textDocuments;
+};
+
+void PrintTo(const CorpusCase &c, std::ostream *out) { *out << c.file; }
+
+const CorpusCase kCorpusCases[] = {
+    {"illustrator/runc-icon-color.ai", 16, 5, 819'977, 1},
+    {"illustrator/runc-horizontal-black.ai", 16, 5, 824'451, 1},
+    // Five embedded rasters with empty names "()": they name nothing.
+    {"illustrator/oci-icon-color.ai", 17, 10, 1'442'729, 1},
+    // Version 12: a plain first piece, the marker at the start of the second.
+    {"xmp-sdk/BlueSquare.ai", 12, 10, 1'289'004, 1},
+};
+
+class PrivateDataCorpusTest : public PrivateDataTest, public ::testing::WithParamInterface<CorpusCase> {};
+
+TEST_P(PrivateDataCorpusTest, InflatesCompletelyAndFindsNothing)
+{
+    const CorpusCase &c = GetParam();
+    KESTORA_CORPUS_FILE(path, c.file);
+    const auto file = inspection::FileByteSource::open(path);
+    ASSERT_TRUE(file);
+
+    ProgressRecorder progress(nullptr);
+    inspection::ScanLists lists;
+    const inspection::PrivateDataScanReport report = inspection::scanPrivateData(nullptr, *file, lists);
+    EXPECT_EQ(Found::of(lists), Found{});
+
+    EXPECT_TRUE(report.tableFound);
+    EXPECT_EQ(report.version, c.version);
+    EXPECT_EQ(report.objectCount, c.objects);
+    ASSERT_EQ(report.turns.size(), 1u);
+    const inspection::PrivateDataTurn &turn = report.turns.front();
+    EXPECT_EQ(turn.firstObject, 0u);
+    EXPECT_EQ(turn.lastObject, c.objects - 1);
+    EXPECT_TRUE(turn.compressed);
+    EXPECT_EQ(turn.textLength, c.inflatedLength);
+    EXPECT_EQ(turn.textDocuments, c.textDocuments);
+    EXPECT_EQ(progress.fractions(), std::vector<double>{double(c.objects - 1) / double(c.objects)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PrivateDataCorpusTest, ::testing::ValuesIn(kCorpusCases),
+                         [](const ::testing::TestParamInfo<CorpusCase> &param) {
+                             std::string name = param.param.file;
+                             name = name.substr(name.find('/') + 1);
+                             std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+                             return name;
+                         });
+
+} // namespace
+} // namespace kestora::test::privatedata
