@@ -235,18 +235,42 @@ bool scanUpToAndKey(ByteScanner &scanner, std::string_view key)
 }
 
 // The first record with the numbers whose text passes parse; false when none does.
-template <typename Parse>
+template <typename Parse, typename Read = decltype(&VDQNReadPDFObjectText)>
 bool firstPassing(const ByteSource &file, const std::vector<KSPDFObjectInfo> &records, std::int32_t objectNumber,
-                  std::int32_t revisionNumber, Parse parse)
+                  std::int32_t revisionNumber, Parse parse, Read read = &VDQNReadPDFObjectText)
 {
     for (const KSPDFObjectInfo &record : records) {
         if (!sameNumbers(record, objectNumber, revisionNumber))
             continue;
-        const std::optional<std::string> text = VDQNReadPDFObjectText(file, record);
+        const std::optional<std::string> text = read(file, record);
         if (text && parse(std::string_view(*text)))
             return true;
     }
     return false;
+}
+
+// The private dictionary lists one reference per piece of private data and names its version
+// after them, so a large document's dictionary outgrows the length estimate that serves other
+// objects: cut there, the version and the later pieces would be lost, and with them every font
+// and image. It holds no stream, so it is read on to its "endobj", bounded by the file.
+std::optional<std::string> readDictionaryObjectText(const ByteSource &file, const KSPDFObjectInfo &record)
+{
+    const std::uint64_t location = record.locationInFile();
+    if (location >= file.size())
+        return std::nullopt;
+    const std::uint64_t available = std::min<std::uint64_t>(file.size() - location, kPDFDictionaryObjectLimit);
+    std::uint64_t length = std::min<std::uint64_t>(std::max<std::uint64_t>(record.lengthInFile(), 65'536), available);
+    for (;;) {
+        std::string bytes = file.readAt(location, static_cast<std::size_t>(length));
+        const std::size_t end = bytes.find("endobj");
+        if (end != std::string::npos) {
+            bytes.resize(end);
+            return bytes;
+        }
+        if (length >= available || bytes.size() < length)
+            return bytes;
+        length = std::min(length * 2, available);
+    }
 }
 
 void selectPrivateData(const ByteSource &file, std::vector<KSPDFObjectInfo> &records, std::int32_t *version)
@@ -284,7 +308,7 @@ void selectPrivateData(const ByteSource &file, std::vector<KSPDFObjectInfo> &rec
                 return false;
             privateText = std::string(text);
             return true;
-        }))
+        }, &readDictionaryObjectText))
         return;
 
     bool referenceRead = false;

@@ -28,6 +28,8 @@
 inline constexpr std::size_t kPDFXRefReadLength = 524'288;
 // Records longer than this are not read as text.
 inline constexpr std::uint64_t kPDFObjectTextLimit = 524'288;
+// The private dictionary is read to its "endobj", up to this many bytes (millions of pieces).
+inline constexpr std::uint64_t kPDFDictionaryObjectLimit = 64ull * 1024 * 1024;
 // The length of an object whose next entry is farther away, lower, or missing.
 inline constexpr std::uint64_t kPDFObjectLengthCap = 65'999;
 // Bytes read at an entry's offset for the object and generation numbers.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdlib>
 #include <new>
 
@@ -499,6 +500,12 @@ private:
         const std::string_view text = scanner.string();
         std::size_t decodedCount = 0;
         std::optional<std::string> continuation; // the same for every text document of the turn
+        // The text documents come in order, so each stretch of the text is searched once for
+        // the data's end and once for the stream's.
+        ForwardSearch dataEnds([text](std::size_t from) { return text.find(kASCII85EndMarker, from); });
+        ForwardSearch streamEnds([text](std::size_t from) {
+            return findEndStreamLineEnd(text, from).value_or(std::string_view::npos);
+        });
         scanner.setScanLocation(0);
         while (!scanner.isAtEnd()) {
             const std::optional<std::size_t> start = findTextDocumentStart(text, scanner.scanLocation());
@@ -507,7 +514,7 @@ private:
             scanner.setScanLocation(*start);
 
             std::string digits;
-            if (appendDataUpToEnd(text, *start, digits)) {
+            if (appendDataUpToEnd(text, *start, dataEnds.next(*start), streamEnds.next(*start), digits)) {
                 if (!continuation)
                     continuation = walkFollowingObjects(i);
                 digits += *continuation;
@@ -522,13 +529,34 @@ private:
         return decodedCount;
     }
 
-    // Appends the ASCII85 text from position from (white space skipped) up to "~>" or the
-    // stream's end, whichever comes first. True when the text goes on in the next object (the
-    // stream ended first, or neither was found).
-    static bool appendDataUpToEnd(std::string_view text, std::size_t from, std::string &digits)
+    // The next match at or after a position, for positions that only grow: a match found from
+    // an earlier position is still the next one for every position up to it.
+    class ForwardSearch {
+    public:
+        explicit ForwardSearch(std::function<std::size_t(std::size_t)> find) : m_find(std::move(find)) {}
+        std::size_t next(std::size_t from)
+        {
+            if (!m_searched || from < m_from || (m_found != std::string_view::npos && from >= m_found)) {
+                m_searched = true;
+                m_from = from;
+                m_found = m_find(from);
+            }
+            return m_found;
+        }
+
+    private:
+        std::function<std::size_t(std::size_t)> m_find;
+        bool m_searched = false;
+        std::size_t m_from = 0;
+        std::size_t m_found = std::string_view::npos;
+    };
+
+    // Appends the ASCII85 text from position from (white space skipped) up to the data's end
+    // ("~>") or the stream's end, whichever comes first (npos: absent). True when the text goes
+    // on in the next object (the stream ended first, or neither was found).
+    static bool appendDataUpToEnd(std::string_view text, std::size_t from, std::size_t dataEnd, std::size_t streamEnd,
+                                  std::string &digits)
     {
-        const std::size_t dataEnd = text.find(kASCII85EndMarker, from);
-        const std::size_t streamEnd = findEndStreamLineEnd(text, from).value_or(std::string_view::npos);
         const std::size_t end = std::min(dataEnd, streamEnd);
         if (end == std::string_view::npos)
             return true;
@@ -549,7 +577,9 @@ private:
             --m_walkReadsLeft;
             const std::string text = readObject(k).value_or(std::string());
             const std::optional<PdfStreamBounds> stream = findPdfStream(text);
-            if (!appendDataUpToEnd(text, stream ? stream->dataBegin : text.size(), digits))
+            const std::size_t from = stream ? stream->dataBegin : text.size();
+            if (!appendDataUpToEnd(text, from, text.find(kASCII85EndMarker, from),
+                                   findEndStreamLineEnd(text, from).value_or(std::string_view::npos), digits))
                 break;
         }
         return digits;

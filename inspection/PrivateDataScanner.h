@@ -22,6 +22,7 @@
 
 #include "inspection/ByteSource.h"
 #include "inspection/ScannerRoutes.h"
+#include "inspection/StreamDecoders.h"
 #include "inspection/VDDocumentScanner.h"
 
 #include <cstddef>
@@ -81,7 +82,7 @@ class IncrementalInflater {
 public:
     // expectedOutput: the first capacity to reserve (0: a small default).
     explicit IncrementalInflater(std::size_t expectedOutput = 0,
-                                 std::size_t outputCeiling = std::size_t{1} << 30);
+                                 std::size_t outputCeiling = DecodingExtensions::kFlateOutputCeiling);
     ~IncrementalInflater();
     IncrementalInflater(const IncrementalInflater &) = delete;
     IncrementalInflater &operator=(const IncrementalInflater &) = delete;

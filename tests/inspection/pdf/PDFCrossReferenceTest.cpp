@@ -763,3 +763,18 @@ TEST(PdfCorpus, BlueSquarePdfHasNoPrivateDataAndKeepsEveryObject)
     EXPECT_TRUE(std::none_of(records.begin(), records.end(), [](const auto &r) { return r.isPrivateData(); }));
     EXPECT_EQ(records.size(), VDQNReadPDFXRefTable(*source, *start, nullptr).size());
 }
+
+// A document with thousands of pieces has a private dictionary far longer than the length
+// estimate of other objects, and its version comes after the piece references.
+TEST(PrivateDataSelection, ALargePrivateDictionaryKeepsItsVersionAndEveryPiece)
+{
+    PrivateDataOptions options;
+    options.roundtripVersion = 16;
+    options.pieceSize = 16;
+    IllustratorPdfFixture ai(mixedContent(200'000), options);
+    ASSERT_GT(ai.privateDataObjects().size(), 3000u);
+    std::int32_t version = 0;
+    const std::vector<KSPDFObjectInfo> records = readTable(ai.bytes(), &version);
+    EXPECT_EQ(version, 16);
+    EXPECT_EQ(records.size(), ai.privateDataObjects().size());
+}

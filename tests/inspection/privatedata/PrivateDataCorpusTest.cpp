@@ -4,7 +4,10 @@
 
 #include "PrivateDataTestSupport.h"
 
+#include "inspection/VDXMPReader.h"
 #include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
 
 namespace kestora::test::privatedata {
 namespace {
@@ -53,6 +56,38 @@ TEST_P(PrivateDataCorpusTest, InflatesCompletelyAndFindsNothing)
     EXPECT_EQ(turn.textLength, c.inflatedLength);
     EXPECT_EQ(turn.textDocuments, c.textDocuments);
     EXPECT_EQ(progress.fractions(), std::vector<double>{double(c.objects - 1) / double(c.objects)});
+}
+
+// As the application runs it: the XMP information first, then, with deep scanning on, the file.
+TEST_P(PrivateDataCorpusTest, ThroughTheEntryWithDeepScanning)
+{
+    KESTORA_CORPUS_FILE(path, GetParam().file);
+    QTemporaryDir dir;
+    platform::Defaults defaults(dir.filePath("defaults.ini"));
+    defaults.setBool(VDQNEnableDeepScanningDefaultsKey, true);
+    inspection::ScannerServices services;
+    services.xmpInfoAtPath = [](const QString &file) -> std::optional<QVariantMap> {
+        const std::shared_ptr<VDXMPReader> reader = VDXMPReader::sharedReader();
+        return reader ? reader->infoAtPath(file) : std::nullopt;
+    };
+    services.openFile = [](const QString &file) -> std::unique_ptr<inspection::ByteSource> {
+        return inspection::FileByteSource::open(file);
+    };
+    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists) {
+        VDQNScanPDFDocument(document, file, lists);
+    };
+    services.defaults = &defaults;
+    const inspection::ScopedScannerServices scope(std::move(services));
+
+    ProgressRecorder progress(nullptr);
+    inspection::ScanLists lists;
+    inspection::ScanDetails details;
+    EXPECT_TRUE(VDQNScanDocumentAtPath(nullptr, path, lists, &details));
+    EXPECT_TRUE(details.fileScanAttempted);
+    EXPECT_EQ(details.fileFormat, inspection::FileFormat::PDF);
+    EXPECT_FALSE(details.couldNotRead);
+    EXPECT_EQ(Found::of(lists), Found{});
+    EXPECT_EQ(progress.fractions().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PrivateDataCorpusTest, ::testing::ValuesIn(kCorpusCases),

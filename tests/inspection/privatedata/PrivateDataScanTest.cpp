@@ -164,6 +164,20 @@ TEST_F(PrivateDataTest, PiecesAreReadInKeyOrder)
     EXPECT_EQ(result.found.fonts.size(), 3);
 }
 
+// An incremental update that rewrites the private data: the newest section's pieces are read.
+TEST_F(PrivateDataTest, IncrementalUpdateReplacesThePieces)
+{
+    PrivateDataOptions options;
+    options.roundtripVersion = 11;
+    IllustratorPdfFixture fixture(privateText(11, LineEnd::CR), options);
+    ASSERT_EQ(fixture.pieces().size(), 1u);
+    fixture.pdf().endSection();
+    fixture.pdf().setStream(fixture.privateDataObjects().front(), "",
+                            legacyFontText("Symbol", 11) + placedFileText("/Art/new.tif", true));
+    const ScanResult result = scanBytes(fixture.bytes());
+    EXPECT_EQ(result.found, (Found{{"Symbol"}, {"/Art/new.tif"}, {}}));
+}
+
 // A PDF without private data: every object is listed; the first turn gathers every stream and
 // only the legacy markers can yield anything.
 TEST_F(PrivateDataTest, PdfWithoutPrivateDataGathersEveryStream)
@@ -185,6 +199,19 @@ TEST_F(PrivateDataTest, PdfWithoutPrivateDataGathersEveryStream)
     EXPECT_EQ(result.report.turns.front().textDocuments, 0u);
     EXPECT_EQ(result.found, (Found{{}, {QString::fromLatin1(kPlacedPath)}, {QString::fromLatin1(kRasterPath)}}));
     EXPECT_EQ(progress.fractions(), std::vector<double>{4.0 / 5.0});
+}
+
+// Only the last object of a gathering has a stream: its contents are the turn's text, not lost.
+TEST_F(PrivateDataTest, LastObjectsStreamIsGathered)
+{
+    PdfFixture pdf;
+    pdf.addObject("<</Type /Catalog /Pages 2 0 R>>");
+    pdf.addObject("<</Type /Pages /Kids [] /Count 0>>");
+    pdf.addStream("", placedFileText(kPlacedPath, true));
+    const ScanResult result = scanBytes(pdf.bytes());
+    ASSERT_EQ(result.report.turns.size(), 1u);
+    EXPECT_TRUE(result.report.turns.front().gathered);
+    EXPECT_EQ(result.found.placed, QStringList{QString::fromLatin1(kPlacedPath)});
 }
 
 } // namespace
