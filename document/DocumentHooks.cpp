@@ -3,6 +3,9 @@
 #include "document/MyDocument.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/MainThread.h"
+#include "platform/ui/Workspace.h"
+
+#include <QApplication>
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -28,11 +31,9 @@ void MyDocumentHooks::scanDocumentsInArray(MyDocument &document, const KSDocFile
 
 void MyDocumentHooks::updateCollectionFiles(MyDocument &document)
 {
-    // Status levels are not stored in collection files: what the outline shows is worked out
-    // from the entries as they are now (a missing file shows as missing, not ready).
-    for (const KSDocFileRef &docFile : document.docFiles())
-        docFile->updateStatusLevelWithChildren();
-    document.refreshWindow();
+    // Status levels are not stored in collection files: the rebuild works them out from the
+    // entries as they are now (a missing file shows as missing, not ready).
+    document.rebuildCollectionTree();
 }
 
 void MyDocumentHooks::initToolbar(MyDocument &) {}
@@ -69,6 +70,33 @@ int32_t MyDocumentFontLookup::subTypeForFontName(const QString &name) const
 }
 
 MyDocumentPrompts::~MyDocumentPrompts() = default;
+
+QString MyDocumentPrompts::chooseCollectDestination(QWidget *window, const QString &prompt, const QString &title,
+                                                    const QString &proposedName)
+{
+    QFileDialog panel(window, title);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    // The collect refuses a folder that exists; the panel need not ask about replacing it.
+    panel.setOption(QFileDialog::DontConfirmOverwrite);
+    panel.setLabelText(QFileDialog::Accept, prompt);
+    panel.selectFile(proposedName);
+    if (window)
+        panel.setWindowModality(Qt::WindowModal);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return QString();
+    return panel.selectedFiles().constFirst();
+}
+
+bool MyDocumentPrompts::revealFolder(const QString &path)
+{
+    return kestora::platform::Workspace::openFile(path);
+}
+
+void MyDocumentPrompts::beep()
+{
+    QApplication::beep();
+}
 
 void MyDocumentDialogPrompts::showAlert(QWidget *window, const QString &title, const QString &message)
 {

@@ -5,8 +5,9 @@
 // look-ups, and the questions it puts to the user. Each goes through a small interface so that
 // what builds it can plug in, and tests can answer without real windows.
 //
-// Until scanning and the collection tree are plugged in, the defaults keep the window truthful:
-// a scan request only marks the entries as needing a scan, a rebuild refreshes the outlines.
+// A document made without hooks gets ScanningDocumentHooks (ScanOrchestrator.h), which run scans
+// on the document's worker. The plain hooks here keep the window truthful without a scanner: a
+// scan request only marks the entries as needing a scan.
 
 #include "document/model/KSDocFile.h"
 
@@ -30,8 +31,8 @@ public:
 
     // Scans the entries (run on a worker; the default marks them needing a scan and refreshes).
     virtual void scanDocumentsInArray(MyDocument &document, const KSDocFileList &docFiles);
-    // Rebuilds the collection tree and refreshes the window (main thread); the default works out
-    // the entries' status levels and refreshes the outlines.
+    // Rebuilds the collection tree and refreshes the window (main thread); the default is the
+    // document's own rebuild (MyDocument::rebuildCollectionTree).
     virtual void updateCollectionFiles(MyDocument &document);
     // Once the window has loaded.
     virtual void initToolbar(MyDocument &document);
@@ -64,6 +65,14 @@ public:
     // The add-documents panel: several files, files only, of the types given as extensions and
     // quoted HFS codes; the chosen paths in order, none on Cancel.
     virtual QStringList chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types) = 0;
+
+    // The collect's save panel over the window (prompt on its button, title, proposed folder
+    // name): the path of the folder to make, empty on Cancel. The base shows a file dialog.
+    virtual QString chooseCollectDestination(QWidget *window, const QString &prompt, const QString &title,
+                                             const QString &proposedName);
+    // Shows the collected folder in the file manager; false when that could not be done.
+    virtual bool revealFolder(const QString &path);
+    virtual void beep();
 };
 
 // The prompts as window-modal message boxes and a file dialog. Each waits for its answer before
@@ -76,7 +85,7 @@ public:
     QStringList chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types) override;
 };
 
-// What a document is made with; null members take the defaults above.
+// What a document is made with; null members take the defaults (hooks: ScanningDocumentHooks).
 struct MyDocumentServices {
     std::shared_ptr<MyDocumentHooks> hooks;
     std::shared_ptr<MyDocumentFontLookup> fontLookup;

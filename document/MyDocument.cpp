@@ -1,6 +1,8 @@
 #include "document/MyDocument.h"
 
 #include "document/DocFilesModel.h"
+#include "document/NotesSheet.h"
+#include "document/ScanOrchestrator.h"
 #include "document/model/KSDocFileFunctions.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
@@ -13,11 +15,14 @@
 
 #include "ui_MyDocument.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -101,13 +106,38 @@ bool dateDiffersFromFile(const KSDocFile &entry)
     return !(stored.value<KSDate>() == *onDisk);
 }
 
+// The collect's questions, put through the document's prompts over its window.
+class DocumentCollectPrompts : public CollectPrompts {
+public:
+    explicit DocumentCollectPrompts(MyDocument &document) : m_document(document) {}
+    bool confirm(const QString &title, const QString &message, const QString &defaultButton,
+                 const QString &alternateButton) override
+    {
+        return m_document.prompts().confirm(m_document.window(), title, message, defaultButton, alternateButton);
+    }
+    QString chooseDestination(const QString &prompt, const QString &title, const QString &proposedName) override
+    {
+        return m_document.prompts().chooseCollectDestination(m_document.window(), prompt, title, proposedName);
+    }
+    void showAlert(const QString &title, const QString &message, const QString &) override
+    {
+        // Every alert of a collect has the one button "OK", which the document's alerts show.
+        m_document.prompts().showAlert(m_document.window(), title, message);
+    }
+    bool revealFolder(const QString &path) override { return m_document.prompts().revealFolder(path); }
+    void beep() override { m_document.prompts().beep(); }
+
+private:
+    MyDocument &m_document;
+};
+
 } // namespace
 
 MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
     : Document(parent), m_services(std::move(services))
 {
     if (!m_services.hooks)
-        m_services.hooks = std::make_shared<MyDocumentHooks>();
+        m_services.hooks = std::make_shared<ScanningDocumentHooks>();
     if (!m_services.fontLookup)
         m_services.fontLookup = std::make_shared<MyDocumentFontLookup>();
     if (!m_services.prompts)
@@ -120,7 +150,7 @@ MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
                   QStringLiteral("'PDF '"), QStringLiteral("pdf"), QStringLiteral("PDF"),
                   QStringLiteral("'EPSF'"), QStringLiteral("eps"), QStringLiteral("EPS")};
     m_docSortBy = SortByName;
-    m_collSortBy = SortByName;
+    m_collectionTree.setCollSortBy(SortByName);
     // The interface file's state of the instructions switch: on.
     m_settings.includeInstructions = 1;
 
@@ -199,7 +229,7 @@ void MyDocument::awakeFromNib()
     m_awakeFromNibCalled = true;
     setDefaultValues();
     m_docSortBy = SortByName;
-    m_collSortBy = SortByName;
+    m_collectionTree.setCollSortBy(SortByName);
     if (!hooks().quickLookIsAvailable())
         hooks().hideImageFlow(*this);
 }
@@ -209,6 +239,177 @@ void MyDocument::contactInfoFromDefaults()
     CollectionSettings s = m_settings;
     applyContactDefaults(defaults(), s);
     setSettings(s);
+}
+
+void MyDocument::setCollSortBy(const QString &sortKey)
+{
+    if (sortKey == m_collectionTree.collSortBy())
+        return;
+    m_collectionTree.setCollSortBy(sortKey);
+    m_collectionTree.sortAllBy(sortKey);
+    if (m_collFilesModel)
+        m_collFilesModel->setDocFiles(m_collectionTree.collFiles());
+}
+
+// ---- commands of the window's menus
+
+void MyDocument::showNotes()
+{
+    QMainWindow *documentWindow = window();
+    if (!documentWindow)
+        return;
+    if (m_notesSheet) {
+        m_notesSheet->raise();
+        return;
+    }
+    std::shared_ptr<MyDocumentPrompts> alerts = m_services.prompts;
+    auto *sheet = new NotesSheet(documentWindow, m_settings, displayName(),
+                                 [alerts](QWidget *parent, const QString &title, const QString &message) {
+                                     alerts->showAlert(parent, title, message);
+                                 });
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_notesSheet = sheet;
+    // Every way out of the sheet passes its file-name check, so what it holds then is clean.
+    connect(sheet, &QDialog::finished, this, [this, sheet] { setSettings(sheet->settings()); });
+    sheet->showNotes();
+}
+
+NotesSheet *MyDocument::notesSheet() const
+{
+    return m_notesSheet;
+}
+
+bool MyDocument::runIsUnderWay() const
+{
+    // The runs live with the document's scanning, made on first use; asking makes it.
+    return MyDocumentScanning::of(const_cast<MyDocument &>(*this)).runQueue().isBusy();
+}
+
+CollectOperation &MyDocument::collectOperation()
+{
+    if (!m_collect) {
+        MyDocumentScanning &scanning = MyDocumentScanning::of(*this);
+        m_collectPrompts = std::make_unique<DocumentCollectPrompts>(*this);
+        m_collect = std::make_unique<CollectOperation>(*m_collectPrompts, scanning.sheet(), scanning.runQueue(),
+                                                       &defaults());
+        m_collect->setFinishedHandler([this](const CollectResult &result) { m_lastCollectResult = result; });
+    }
+    return *m_collect;
+}
+
+void MyDocument::collectFiles()
+{
+    if (!validateMenuItem(QStringLiteral("collectFiles:"))) {
+        prompts().beep();
+        return;
+    }
+    // The collect shares the scan's sheet, which needs its window before it opens.
+    MyDocumentScanning::of(*this).scanWillOpenSheet();
+    CollectOperation::Request request;
+    request.docFiles = m_docFiles;
+    request.collFiles = m_collectionTree.collFiles();
+    request.totalCollSize = m_collectionTree.totalCollSize();
+    request.settings = m_settings;
+    request.displayName = displayName();
+    request.windowTitle = windowTitle();
+    collectOperation().collectFiles(request);
+}
+
+void MyDocument::scanSelectedDocuments()
+{
+    KSDocFileList documents = selectedDocuments();
+    KSDocFileList images = selectedEpsImages();
+    if (documents.empty() && images.empty())
+        return;
+    MyDocumentScanning::of(*this).orchestrator().scanSelection(documents, images);
+}
+
+void MyDocument::scanAllDocuments()
+{
+    if (!m_docFiles.empty())
+        scanDocumentsInArray(m_docFiles);
+}
+
+KSDocFileList MyDocument::selectedEpsImages() const
+{
+    KSDocFileList selected;
+    QTreeView *view = docOutlineView();
+    if (!view || !m_docFilesModel)
+        return selected;
+    const QModelIndexList rows = view->selectionModel()->selectedRows(DocFilesModel::NameColumn);
+    for (const QModelIndex &index : rows) {
+        KSDocFileRef entry = m_docFilesModel->entryForIndex(index);
+        if (entry && entry->docType() == KSDocTypeImage && entry->docSubType() == KSDocSubTypeEPSImage
+            && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
+            selected.push_back(std::move(entry));
+    }
+    return selected;
+}
+
+bool MyDocument::validateMenuItem(const QString &action) const
+{
+    const auto anyExists = [](const KSDocFileList &entries) {
+        return std::any_of(entries.cbegin(), entries.cend(), [](const KSDocFileRef &e) { return e->exists(); });
+    };
+    if (action == QLatin1String("scanAllDocuments:") || action == QLatin1String("updateCollectionFiles:"))
+        return !m_docFiles.empty();
+    if (action == QLatin1String("scanSelectedDocuments:"))
+        return anyExists(selectedDocuments()) || anyExists(selectedEpsImages());
+    if (action == QLatin1String("removeSelectedDocuments:"))
+        return !selectedDocuments().empty();
+    if (action == QLatin1String("collectFiles:")) {
+        // A collect copies the tree as it is when it starts: not while a scan that will change it
+        // (or another collect) is under way or waiting.
+        return !m_collectionTree.collFiles().empty() && !runIsUnderWay();
+    }
+    return true;
+}
+
+kestora::platform::MenuSpec MyDocument::collectionMenu()
+{
+    using kestora::platform::MenuCommand;
+    QPointer<MyDocument> self(this);
+    // The commands hold the document weakly: a trigger queued while it closed finds it gone.
+    const auto command = [self](const char *id, const char *text, const QKeySequence &shortcut,
+                                void (MyDocument::*run)(), const char *action) {
+        MenuCommand c;
+        c.id = QString::fromLatin1(id);
+        c.text = localizedString(text);
+        c.shortcut = shortcut;
+        c.trigger = [self, run] {
+            if (self)
+                (self.data()->*run)();
+        };
+        const QString actionName = QString::fromLatin1(action);
+        c.isEnabled = [self, actionName] { return self && self->validateMenuItem(actionName); };
+        return c;
+    };
+    kestora::platform::MenuSpec menu;
+    menu.id = QStringLiteral("collection");
+    menu.title = localizedString("Collection");
+    menu.commands.push_back(command("scanDocument", "Scan Document", QKeySequence(Qt::CTRL | Qt::Key_R),
+                                    &MyDocument::scanSelectedDocuments, "scanSelectedDocuments:"));
+    menu.commands.push_back(command("scanAll", "Scan All", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+                                    &MyDocument::scanAllDocuments, "scanAllDocuments:"));
+    menu.commands.push_back(command("updateCollectionFiles", "Update Files to be Collected", QKeySequence(),
+                                    &MyDocument::updateCollectionFiles, "updateCollectionFiles:"));
+    menu.commands.push_back(MenuCommand::separator());
+    menu.commands.push_back(
+        command("collect", "Collect Document", QKeySequence(), &MyDocument::collectFiles, "collectFiles:"));
+    menu.commands.push_back(command("showNotes", "Show Notes", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N),
+                                    &MyDocument::showNotes, "showNotes:"));
+    return menu;
+}
+
+kestora::platform::MenuBarSpec MyDocument::menuBarSpec()
+{
+    kestora::platform::MenuBarSpec menus = Document::menuBarSpec();
+    // Before the Window menu, as document menus go.
+    const auto windowMenu = std::find_if(menus.begin(), menus.end(), [](const kestora::platform::MenuSpec &m) {
+        return m.id == QLatin1String("window");
+    });
+    menus.insert(windowMenu, collectionMenu());
+    return menus;
 }
 
 // ---- reading and writing
@@ -326,8 +527,15 @@ void MyDocument::appMadeActive(const Notification &notification)
 {
     const bool fontDatabaseChanged = notification.name == kestora::platform::kATSDBChangedNotification
                                      || notification.name == kestora::platform::kATSDBChanged256Notification;
-    if (recheckFiles(fontDatabaseChanged))
-        updateCollectionFiles();
+    // A scan or collect works on the entries: the check waits for its end (at once when none runs),
+    // and asked for twice meanwhile it runs once.
+    QPointer<MyDocument> self(this);
+    MyDocumentScanning::of(*this).runQueue().runWhenIdle(
+        fontDatabaseChanged ? QStringLiteral("fontDatabaseCheck") : QStringLiteral("activationCheck"),
+        [self, fontDatabaseChanged] {
+            if (self && self->recheckFiles(fontDatabaseChanged))
+                self->updateCollectionFiles();
+        });
 }
 
 void MyDocument::atsDBChangedHandler(const Notification &notification)
@@ -523,6 +731,29 @@ void MyDocument::updateCollectionFiles()
     hooks().updateCollectionFiles(*this);
 }
 
+void MyDocument::rebuildCollectionTree()
+{
+    scanDocFilesForErrors(m_docFiles);
+    QLabel *footer = fileFooterText();
+    if (footer) {
+        // The rebuild runs inside one event: the busy state is drawn now, not at the end of it.
+        m_ui->collProgressIndicator->setVisible(true);
+        footer->setText(CollectionTree::busyFooterText());
+        footer->repaint();
+    }
+    const CollectionTree::Update update = m_collectionTree.rebuild(m_docFiles);
+    // A group that comes back opens again; one that stays keeps what the user left it as.
+    for (const KSDocFileRef &group : update.groupsToExpand)
+        group->setIsExpanded(true);
+    refreshWindow();
+    if (footer) {
+        m_ui->collProgressIndicator->setVisible(false);
+        footer->setText(update.footerText);
+        m_ui->collectButton->setEnabled(update.collectEnabled);
+        m_ui->collectSeparatelyButton->setVisible(!update.collectSeparatelyHidden);
+    }
+}
+
 void MyDocument::scanDocumentsInArray(const KSDocFileList &docFiles)
 {
     hooks().scanDocumentsInArray(*this, docFiles);
@@ -541,7 +772,11 @@ void MyDocument::refreshWindow()
     if (!m_docFilesModel)
         return;
     m_docFilesModel->setDocFiles(m_docFiles);
-    m_collFilesModel->setDocFiles(m_collFiles);
+    m_collFilesModel->setDocFiles(m_collectionTree.collFiles());
+    for (const KSDocFileRef &group : m_collectionTree.collFiles()) {
+        if (group->isExpanded())
+            collOutlineView()->expand(m_collFilesModel->indexForEntry(group));
+    }
     for (const KSDocFileRef &entry : m_expandAfterReload) {
         const QModelIndex index = m_docFilesModel->indexForEntry(entry);
         if (index.isValid())
@@ -567,6 +802,21 @@ QTreeView *MyDocument::collOutlineView() const
     return m_ui ? m_ui->collOutlineView : nullptr;
 }
 
+QLabel *MyDocument::fileFooterText() const
+{
+    return m_ui ? m_ui->fileFooterText : nullptr;
+}
+
+QPushButton *MyDocument::collectButton() const
+{
+    return m_ui ? m_ui->collectButton : nullptr;
+}
+
+QCheckBox *MyDocument::collectSeparatelyButton() const
+{
+    return m_ui ? m_ui->collectSeparatelyButton : nullptr;
+}
+
 QMainWindow *MyDocument::makeWindow()
 {
     auto *window = new QMainWindow;
@@ -589,6 +839,20 @@ QMainWindow *MyDocument::makeWindow()
         view->setColumnWidth(DocFilesModel::CheckColumn, 26);
         // The check boxes stay in a column of their own; the tree is drawn beside the names.
         view->setTreePosition(DocFilesModel::NameColumn);
+    }
+    connect(m_ui->collectButton, &QPushButton::clicked, this, [this] { collectFiles(); });
+
+    // Reloads reset the outlines: the entries remember what was open.
+    for (QTreeView *view : {m_ui->docOutlineView, m_ui->collOutlineView}) {
+        auto *model = view == m_ui->docOutlineView ? m_docFilesModel : m_collFilesModel;
+        const auto remember = [model](bool expanded) {
+            return [model, expanded](const QModelIndex &index) {
+                if (KSDocFileRef entry = model->entryForIndex(index))
+                    entry->setIsExpanded(expanded);
+            };
+        };
+        connect(view, &QTreeView::expanded, this, remember(true));
+        connect(view, &QTreeView::collapsed, this, remember(false));
     }
     m_ui->docOutlineView->viewport()->setAcceptDrops(true);
     m_ui->docOutlineView->setDropIndicatorShown(true);

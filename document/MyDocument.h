@@ -9,11 +9,14 @@
 //
 // Everything here runs on the main thread.
 
+#include "document/CollectOperation.h"
 #include "document/CollectionFile.h"
+#include "document/CollectionTree.h"
 #include "document/DocumentHooks.h"
 #include "document/model/KSDocFile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/StandardMenus.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -24,7 +27,10 @@
 #include <optional>
 
 class DocFilesModel;
+class NotesSheet;
+class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTreeView;
 
 namespace Ui {
@@ -52,7 +58,13 @@ public:
     const KSDocFileList &docFiles() const { return m_docFiles; }
     const QStringList &docTypes() const { return m_docTypes; }
     const QString &docSortBy() const { return m_docSortBy; }
-    const QString &collSortBy() const { return m_collSortBy; }
+    const QString &collSortBy() const { return m_collectionTree.collSortBy(); }
+    // Re-sorts the collection outline by the key (a column head).
+    void setCollSortBy(const QString &sortKey);
+    // The collection-wide tree: what a collect copies.
+    const CollectionTree &collectionTree() const { return m_collectionTree; }
+    const KSDocFileList &collFiles() const { return m_collectionTree.collFiles(); }
+    quint64 totalCollSize() const { return m_collectionTree.totalCollSize(); }
     qint64 imageFlowPendingSelectedIndex() const { return m_imageFlowPendingSelectedIndex; }
     bool awakeFromNibCalled() const { return m_awakeFromNibCalled; }
     // The values of the notes controls: what the collection file stores besides the documents.
@@ -71,6 +83,32 @@ public:
     void awakeFromNib();
     // The nine contact fields from the contact defaults.
     void contactInfoFromDefaults();
+
+    // ---- commands of the window's menus
+    // "Show Notes": the notes sheet, window-modal over the document window; what it holds when it
+    // closes becomes the collection's settings (an edit when anything changed).
+    void showNotes();
+    // The open notes sheet, null when none is shown.
+    NotesSheet *notesSheet() const;
+    // "Scan Document": the selected documents and the selected EPS images of the documents outline.
+    void scanSelectedDocuments();
+    // "Scan All": every document of the list.
+    void scanAllDocuments();
+    // "Collect": the confirmation, the save panel over the window, then the copy on the
+    // document's worker under the status sheet.
+    void collectFiles();
+    // The collect of this document (made on first use; its finished handler is the document's).
+    CollectOperation &collectOperation();
+    // How the last collect ended; none before the first.
+    const std::optional<CollectResult> &lastCollectResult() const { return m_lastCollectResult; }
+    // The documents outline's selected EPS images (placed images that are EPS files).
+    KSDocFileList selectedEpsImages() const;
+    // Whether the command of the action ("scanAllDocuments:", "collectFiles:", …) may run now.
+    // Actions without a rule are always allowed.
+    bool validateMenuItem(const QString &action) const;
+    // The "Collection" menu of the window: the scan, notes and update commands with their
+    // enabling rules.
+    kestora::platform::MenuSpec collectionMenu();
 
     // ---- reading and writing
     std::optional<QByteArray> dataRepresentationOfType(const QString &typeName, kestora::platform::DocumentError *error);
@@ -116,12 +154,20 @@ public:
 
     // What the hooks call to bring the window up to date.
     void refreshWindow();
+    // updateCollectionFiles: through the hooks (which may add to it).
     void updateCollectionFiles();
+    // The rebuild itself: marks colliding names and recomputes status levels, shows the busy
+    // footer, rebuilds the tree, then shows the tree, the footer and the button states.
+    void rebuildCollectionTree();
     void scanDocumentsInArray(const KSDocFileList &docFiles);
 
     // ---- the window's parts (null before it has loaded)
     QTreeView *docOutlineView() const;
     QTreeView *collOutlineView() const;
+    DocFilesModel *collFilesModel() const { return m_collFilesModel; }
+    QLabel *fileFooterText() const;
+    QPushButton *collectButton() const;
+    QCheckBox *collectSeparatelyButton() const;
     DocFilesModel *docFilesModel() const { return m_docFilesModel; }
     QLabel *docOutlinePlaceholder() const { return m_docPlaceholder; }
 
@@ -134,9 +180,12 @@ protected:
     // windowControllerDidLoadNib:
     void windowDidLoad() override;
     void didRevert() override;
+    kestora::platform::MenuBarSpec menuBarSpec() override;
 
 private:
     const kestora::platform::DocumentTypes &documentTypes() const;
+    // A scan or collect of this document is running or waiting.
+    bool runIsUnderWay() const;
     void markEdited();
     void docFilesChanged();
     // The activation check; true when something changed.
@@ -144,16 +193,14 @@ private:
 
     MyDocumentServices m_services;
     KSDocFileList m_docFiles;
-    KSDocFileList m_collFiles;
+    CollectionTree m_collectionTree;
     QStringList m_docTypes;
     QString m_docSortBy;
-    QString m_collSortBy;
     CollectionSettings m_settings;
     std::optional<CollectionFileContents> m_readDict;
     std::weak_ptr<KSDocFile> m_currDocFile;
     KSDocFileList m_expandAfterReload;
     qint64 m_imageFlowPendingSelectedIndex = NSNotFound;
-    quint64 m_totalCollSize = 0;
     double m_collPIY = 0.0;
     bool m_awakeFromNibCalled = false;
     bool m_cancelCurrentEvent = false;
@@ -163,6 +210,10 @@ private:
     DocFilesModel *m_docFilesModel = nullptr;
     DocFilesModel *m_collFilesModel = nullptr;
     QLabel *m_docPlaceholder = nullptr;
+    QPointer<NotesSheet> m_notesSheet;
+    std::unique_ptr<CollectPrompts> m_collectPrompts;
+    std::unique_ptr<CollectOperation> m_collect;
+    std::optional<CollectResult> m_lastCollectResult;
 
     kestora::platform::ScopedObservation m_activeObservation;
     kestora::platform::ScopedObservation m_atsObservation;

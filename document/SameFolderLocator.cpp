@@ -1,6 +1,5 @@
 #include "document/SameFolderLocator.h"
 
-#include "platform/core/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,6 @@
 
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/Localization.h"
-#include "platform/core/MainThread.h"
 
 #include "ui_StatusSheet.h"
 
@@ -14,10 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-using kestora::platform::MainThread::runAndWait;
 using kestora::platform::Notification;
-using kestora::platform::NotificationCenter;
-using kestora::platform::ScopedObservation;
 
 StatusSheetView::~StatusSheetView() = default;
 
@@ -117,19 +113,6 @@ void StatusSheetModel::pushProgress()
 {
     if (m_view)
         m_view->setProgress(m_progress);
-}
-
-// --- ScanningStatusObserver ----------------------------------------------------------------------
-
-ScanningStatusObserver::ScanningStatusObserver(const void *document, StatusSheetModel &model,
-                                               NotificationCenter &center)
-{
-    StatusSheetModel *target = &model;
-    auto forward = [target](const Notification &notification) {
-        runAndWait([target, notification] { target->processScanningStatusNotification(notification); });
-    };
-    m_changed = ScopedObservation(center, center.addObserver(VDQNScanningStatusChangedNotification, document, forward));
-    m_message = ScopedObservation(center, center.addObserver(VDQNScanningStatusMessageNotification, document, forward));
 }
 
 // --- StatusSheet ---------------------------------------------------------------------------------

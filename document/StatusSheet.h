@@ -97,19 +97,6 @@ private:
     std::atomic<bool> m_cancel{false};
 };
 
-// Forwards the scanning-status notifications whose object is the document to a model, on the
-// main thread; the posting (scanning) thread waits until they are shown, so they stay in order.
-class ScanningStatusObserver {
-public:
-    ScanningStatusObserver(const void *document, StatusSheetModel &model,
-                           kestora::platform::NotificationCenter &center =
-                               kestora::platform::NotificationCenter::defaultCenter());
-
-private:
-    kestora::platform::ScopedObservation m_changed;
-    kestora::platform::ScopedObservation m_message;
-};
-
 // The sheet as a window-modal dialog over the document window. Cancel calls the model's
 // cancelCurrentEvent; the dialog never closes itself (the run that opened it closes it).
 class StatusSheet : public QDialog, public StatusSheetView {

@@ -54,6 +54,25 @@ Int accumulateClamped(std::string_view text, std::size_t &p, bool negative)
     return Int(-Int(value));
 }
 
+// An optional sign and at least one decimal digit at p, clamped to Int; on success p is past the
+// digits and the value is stored when result is given. scanInt and scanLongLong differ only in
+// the width they clamp to.
+template <typename Int>
+bool scanSignedClamped(std::string_view text, std::size_t &p, Int *result)
+{
+    std::size_t q = p;
+    bool negative = false;
+    if (q < text.size() && (text[q] == '+' || text[q] == '-'))
+        negative = text[q++] == '-';
+    if (q >= text.size() || !isDigit(text[q]))
+        return false;
+    const Int value = accumulateClamped<Int>(text, q, negative);
+    if (result)
+        *result = value;
+    p = q;
+    return true;
+}
+
 } // namespace
 
 // --- CharacterSet ---
@@ -93,6 +112,15 @@ CharacterSet CharacterSet::inverted() const
 }
 
 // --- Case folding ---
+
+std::size_t lineEndLengthAt(std::string_view text, std::size_t position)
+{
+    if (position >= text.size())
+        return 0;
+    if (text[position] == '\r')
+        return position + 1 < text.size() && text[position + 1] == '\n' ? 2 : 1;
+    return text[position] == '\n' ? 1 : 0;
+}
 
 bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -217,14 +245,8 @@ bool ByteScanner::scanUpToCharactersFromSet(const CharacterSet &set, std::string
 bool ByteScanner::scanInt(std::int32_t *result)
 {
     std::size_t p = skippedLocation();
-    bool negative = false;
-    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-'))
-        negative = m_text[p++] == '-';
-    if (p >= m_text.size() || !isDigit(m_text[p]))
+    if (!scanSignedClamped(m_text, p, result))
         return false;
-    const std::int32_t value = accumulateClamped<std::int32_t>(m_text, p, negative);
-    if (result)
-        *result = value;
     m_location = p;
     return true;
 }
@@ -232,14 +254,8 @@ bool ByteScanner::scanInt(std::int32_t *result)
 bool ByteScanner::scanLongLong(std::int64_t *result)
 {
     std::size_t p = skippedLocation();
-    bool negative = false;
-    if (p < m_text.size() && (m_text[p] == '+' || m_text[p] == '-'))
-        negative = m_text[p++] == '-';
-    if (p >= m_text.size() || !isDigit(m_text[p]))
+    if (!scanSignedClamped(m_text, p, result))
         return false;
-    const std::int64_t value = accumulateClamped<std::int64_t>(m_text, p, negative);
-    if (result)
-        *result = value;
     m_location = p;
     return true;
 }

@@ -131,6 +131,10 @@ bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b);
 // Position of the first match of needle in haystack at or after from, or npos.
 std::size_t asciiFindIgnoringCase(std::string_view haystack, std::string_view needle, std::size_t from = 0);
 
+// The length of the line end at position (CR LF, CR or LF), 0 when there is none: the three
+// line ends the writers of PDF, PostScript and private data use.
+std::size_t lineEndLengthAt(std::string_view text, std::size_t position);
+
 // True when every byte is 0-127 (the "ASCII text" form: other buffers give no text).
 bool isAsciiText(std::string_view bytes);
 

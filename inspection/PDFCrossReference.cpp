@@ -477,16 +477,6 @@ namespace kestora::inspection {
 
 namespace {
 
-// The length of the line end at position (CR LF, CR or LF), 0 when there is none.
-std::size_t lineEndLengthAt(std::string_view text, std::size_t position)
-{
-    if (position >= text.size())
-        return 0;
-    if (text[position] == '\r')
-        return position + 1 < text.size() && text[position + 1] == '\n' ? 2 : 1;
-    return text[position] == '\n' ? 1 : 0;
-}
-
 bool endsWithIgnoringCase(std::string_view text, std::size_t end, std::string_view suffix)
 {
     return end >= suffix.size() && asciiEqualsIgnoringCase(text.substr(end - suffix.size(), suffix.size()), suffix);

@@ -6,145 +6,16 @@
 #include "inspection/PostScriptScanner.h"
 #include "inspection/StreamDecoders.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <climits>
 #include <functional>
-#include <cstdlib>
-#include <new>
 
 namespace kestora::inspection {
-
-// --- IncrementalInflater -------------------------------------------------------------------------
-
-struct IncrementalInflater::State {
-    z_stream stream{};
-};
-
-namespace {
-
-// The first capacity when the caller has no idea of the size.
-constexpr std::size_t kInflateMinimumCapacity = 64 * 1024;
-// zlib counts input in 32-bit units: larger stretches go in parts.
-constexpr std::size_t kInflateInputStep = std::size_t{1} << 30;
-
-} // namespace
-
-IncrementalInflater::IncrementalInflater(std::size_t expectedOutput, std::size_t outputCeiling)
-    : m_expected(std::clamp<std::size_t>(expectedOutput, kInflateMinimumCapacity,
-                                         std::max(outputCeiling, kInflateMinimumCapacity))),
-      m_ceiling(outputCeiling)
-{
-    m_state = new (std::nothrow) State;
-    if (!m_state || inflateInit(&m_state->stream) != Z_OK) {
-        delete m_state;
-        m_state = nullptr;
-        m_failed = true;
-    }
-}
-
-IncrementalInflater::~IncrementalInflater()
-{
-    if (m_state) {
-        inflateEnd(&m_state->stream);
-        delete m_state;
-    }
-    std::free(m_buffer);
-}
-
-std::string_view IncrementalInflater::output() const
-{
-    if (m_failed || !m_buffer)
-        return {};
-    return {m_buffer, m_size};
-}
-
-void IncrementalInflater::fail()
-{
-    m_failed = true;
-    std::free(m_buffer);
-    m_buffer = nullptr;
-    m_size = 0;
-    m_capacity = 0;
-}
-
-bool IncrementalInflater::grow()
-{
-    if (m_capacity >= m_ceiling)
-        return false;
-    const std::size_t wanted = m_capacity == 0 ? m_expected : (m_capacity > m_ceiling / 2 ? m_ceiling : m_capacity * 2);
-    // realloc moves the pages of a large block without copying them (mremap).
-    char *grown = static_cast<char *>(std::realloc(m_buffer, std::min(wanted, m_ceiling)));
-    if (!grown)
-        return false;
-    m_buffer = grown;
-    m_capacity = std::min(wanted, m_ceiling);
-    return true;
-}
-
-bool IncrementalInflater::feed(std::string_view input)
-{
-    if (m_failed)
-        return false;
-    if (m_complete)
-        return true;
-    z_stream &stream = m_state->stream;
-    while (!input.empty()) {
-        const std::size_t step = std::min(input.size(), kInflateInputStep);
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
-        stream.avail_in = static_cast<uInt>(step);
-        // Until the stretch is taken and zlib holds no output back for want of room.
-        bool outputFull = false;
-        while (stream.avail_in > 0 || outputFull) {
-            if (m_size == m_capacity && !grow()) {
-                fail(); // beyond the ceiling, or no memory: no partial text
-                return false;
-            }
-            const std::size_t room = std::min<std::size_t>(m_capacity - m_size, UINT_MAX);
-            stream.next_out = reinterpret_cast<Bytef *>(m_buffer + m_size);
-            stream.avail_out = static_cast<uInt>(room);
-            const uInt inBefore = stream.avail_in;
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            const std::size_t produced = room - stream.avail_out;
-            m_size += produced;
-            if (result == Z_STREAM_END) {
-                m_complete = true;
-                return true;
-            }
-            if (result != Z_OK && result != Z_BUF_ERROR) {
-                fail();
-                return false;
-            }
-            outputFull = stream.avail_out == 0;
-            if (!outputFull && produced == 0 && stream.avail_in == inBefore) {
-                if (stream.avail_in > 0) {
-                    fail(); // zlib cannot go on with this input
-                    return false;
-                }
-                break;
-            }
-        }
-        input.remove_prefix(step);
-    }
-    return true;
-}
 
 // --- Text helpers --------------------------------------------------------------------------------
 
 namespace {
 
 bool isLineEndByte(char c) { return c == '\r' || c == '\n'; }
-
-// The length of the line end at position (CR LF, CR or LF), 0 when there is none.
-std::size_t lineEndLengthAt(std::string_view text, std::size_t position)
-{
-    if (position >= text.size())
-        return 0;
-    if (text[position] == '\r')
-        return position + 1 < text.size() && text[position + 1] == '\n' ? 2 : 1;
-    return text[position] == '\n' ? 1 : 0;
-}
 
 // The position after the default skip set (white space and line breaks) from position.
 std::size_t skipWhiteSpace(std::string_view text, std::size_t position)
@@ -429,7 +300,7 @@ private:
         turn.gathered = gathered.has_value();
         std::string_view text = gathered ? std::string_view(*gathered) : std::string_view(objectText);
 
-        std::optional<IncrementalInflater> inflater;
+        std::optional<DecodingExtensions::IncrementalInflater> inflater;
         if (m_version >= kCompressedDataFirstVersion) {
             ByteScanner scanner(text);
             if (scanner.scanUpToString(kCompressedDataMarker) && scanner.scanString(kCompressedDataMarker) &&
@@ -463,7 +334,7 @@ private:
     // The zlib data after the marker up to the stream's end, then, object by object, the
     // streams of the pieces that follow (each "<<…>>stream"); i moves over every piece taken.
     void inflateCompressedData(std::string_view text, std::size_t dataBegin, std::size_t &i,
-                               IncrementalInflater &inflater) const
+                               DecodingExtensions::IncrementalInflater &inflater) const
     {
         // Taken byte for byte: compressed data may well begin with a white-space byte.
         const std::size_t dataEnd = findEndStreamLineEnd(text, dataBegin).value_or(text.size());

@@ -17,7 +17,7 @@
 // of a text document, the line around "endstream") a CR, an LF or a CR LF counts.
 //
 // Memory: the compressed pieces go into one buffer (the gathered text) or straight into the
-// inflater, and the inflated text grows in place (IncrementalInflater), so a large document
+// inflater, and the inflated text grows in place (DecodingExtensions::IncrementalInflater), so a large document
 // needs about its compressed plus its inflated private data, each once.
 
 #include "inspection/ByteSource.h"
@@ -71,45 +71,6 @@ inline constexpr std::string_view kParagraphRunMarker = "/ParagraphRun <<";
 inline constexpr std::string_view kRunsEndMarker = "/OriginalNormalStyleFeatures";
 // The blank matters: "/FontSize" is not a font reference.
 inline constexpr std::string_view kRunFontMarker = "/Font ";
-
-// --- Inflating ---------------------------------------------------------------------------------
-
-// Inflates zlib-format data fed in stretches, into one buffer that grows in place (realloc, which
-// for large buffers remaps pages instead of copying them). The outcome follows the Flate decoder
-// of StreamDecoders.h: corrupt data, a preset dictionary or an output beyond the ceiling fail; a
-// truncated stream keeps what was inflated; input after the stream's end is ignored.
-class IncrementalInflater {
-public:
-    // expectedOutput: the first capacity to reserve (0: a small default).
-    explicit IncrementalInflater(std::size_t expectedOutput = 0,
-                                 std::size_t outputCeiling = DecodingExtensions::kFlateOutputCeiling);
-    ~IncrementalInflater();
-    IncrementalInflater(const IncrementalInflater &) = delete;
-    IncrementalInflater &operator=(const IncrementalInflater &) = delete;
-
-    // Inflates the next stretch of input; false once the data has failed.
-    bool feed(std::string_view input);
-
-    bool failed() const { return m_failed; }
-    // The zlib stream's end was reached.
-    bool complete() const { return m_complete; }
-    // The bytes inflated so far; empty once the data has failed.
-    std::string_view output() const;
-
-private:
-    bool grow();
-    void fail();
-
-    struct State;
-    State *m_state = nullptr;
-    char *m_buffer = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-    std::size_t m_expected = 0;
-    std::size_t m_ceiling = 0;
-    bool m_failed = false;
-    bool m_complete = false;
-};
 
 // --- Text documents ------------------------------------------------------------------------------
 

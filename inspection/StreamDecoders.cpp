@@ -10,6 +10,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace DecodingExtensions {
 
@@ -69,7 +71,213 @@ thread_local ThreadInflater t_inflater;
 constexpr std::size_t kFlateMinimumStart = 64 * 1024;
 constexpr std::size_t kFlateWindow = 2 * 1024 * 1024;
 
+// --- The inflating core, shared by initWithFlateData and IncrementalInflater ---
+
+// How far one run of zlib over a stretch of input came.
+enum class InflateOutcome {
+    InputTaken,  // all input consumed, the stream not ended yet (more may follow, or it is cut)
+    StreamEnd,   // the zlib stream's end; input after it is left alone
+    Stalled,     // no progress with input and room left: zlib does not do this in practice, but the
+                 // whole-data decoder has always kept what it had and the inflater has failed
+    OverCeiling, // more output than the ceiling allows
+    NoRoom,      // the output could not grow (no memory)
+    Corrupt,     // corrupt data, a wrong header or a preset dictionary
+};
+
+// The buffer may grow to one byte past the ceiling: that byte is how an over-long stream is
+// told from one that ends exactly at it.
+std::size_t outputLimit(std::size_t outputCeiling)
+{
+    return outputCeiling == SIZE_MAX ? SIZE_MAX : outputCeiling + 1;
+}
+
+// The next capacity of an output buffer: first, then doubling, then the limit itself.
+std::size_t grownCapacity(std::size_t capacity, std::size_t first, std::size_t limit)
+{
+    if (capacity == 0)
+        return std::min(std::max<std::size_t>(first, 1), limit);
+    return capacity > limit / 2 ? limit : capacity * 2;
+}
+
+// Runs zlib over input, asking output for room as it fills. Output provides
+//   char *room(std::size_t &length): free space after what was produced, grown when there is
+//       none; nullptr when it cannot grow;
+//   void produced(std::size_t n): n more bytes were written into the room;
+//   std::size_t size(): the bytes produced so far.
+// zlib counts in 32-bit units, so larger input and room are handed over in parts.
+template <typename Output>
+InflateOutcome inflateInto(z_stream &stream, std::string_view input, std::size_t outputCeiling, Output &output)
+{
+    stream.avail_in = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && !input.empty()) {
+            const std::size_t piece = std::min<std::size_t>(input.size(), UINT_MAX);
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data()));
+            stream.avail_in = static_cast<uInt>(piece);
+            input.remove_prefix(piece);
+        }
+        std::size_t length = 0;
+        char *room = output.room(length);
+        if (!room)
+            return output.size() >= outputLimit(outputCeiling) ? InflateOutcome::OverCeiling : InflateOutcome::NoRoom;
+        const std::size_t space = std::min<std::size_t>(length, UINT_MAX);
+        stream.next_out = reinterpret_cast<Bytef *>(room);
+        stream.avail_out = static_cast<uInt>(space);
+        const int rc = inflate(&stream, Z_SYNC_FLUSH);
+        output.produced(space - stream.avail_out);
+        if (output.size() > outputCeiling)
+            return InflateOutcome::OverCeiling;
+        switch (rc) {
+        case Z_OK:
+            continue;
+        case Z_STREAM_END:
+            return InflateOutcome::StreamEnd;
+        case Z_BUF_ERROR:
+            // No progress: either the room ran out (more follows) or the input did.
+            if (stream.avail_out == 0 || (stream.avail_in == 0 && !input.empty()))
+                continue;
+            return stream.avail_in == 0 ? InflateOutcome::InputTaken : InflateOutcome::Stalled;
+        default:
+            return InflateOutcome::Corrupt;
+        }
+    }
+}
+
+// Output into a std::string that doubles as it fills (the whole-data decoder's result).
+class StringOutput {
+public:
+    StringOutput(std::size_t first, std::size_t limit) : m_first(first), m_limit(limit) {}
+
+    char *room(std::size_t &length)
+    {
+        if (m_produced == m_out.size()) {
+            if (m_out.size() >= m_limit)
+                return nullptr;
+            m_out.resize(grownCapacity(m_out.size(), m_first, m_limit));
+        }
+        length = m_out.size() - m_produced;
+        return m_out.data() + m_produced;
+    }
+    void produced(std::size_t n) { m_produced += n; }
+    std::size_t size() const { return m_produced; }
+    std::string take()
+    {
+        m_out.resize(m_produced);
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    std::size_t m_produced = 0;
+    std::size_t m_first;
+    std::size_t m_limit;
+};
+
+// Output into a buffer grown with realloc, which moves the pages of a large block without
+// copying them (mremap): private data of hundreds of megabytes is held once, not twice.
+class ReallocOutput {
+public:
+    ReallocOutput(std::size_t first, std::size_t limit) : m_first(first), m_limit(limit) {}
+    ~ReallocOutput() { std::free(m_buffer); }
+    ReallocOutput(const ReallocOutput &) = delete;
+    ReallocOutput &operator=(const ReallocOutput &) = delete;
+
+    char *room(std::size_t &length)
+    {
+        if (m_size == m_capacity) {
+            if (m_capacity >= m_limit)
+                return nullptr;
+            const std::size_t wanted = grownCapacity(m_capacity, m_first, m_limit);
+            char *grown = static_cast<char *>(std::realloc(m_buffer, wanted));
+            if (!grown)
+                return nullptr;
+            m_buffer = grown;
+            m_capacity = wanted;
+        }
+        length = m_capacity - m_size;
+        return m_buffer + m_size;
+    }
+    void produced(std::size_t n) { m_size += n; }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return m_buffer ? std::string_view(m_buffer, m_size) : std::string_view(); }
+    // A failed inflation keeps no partial text.
+    void discard()
+    {
+        std::free(m_buffer);
+        m_buffer = nullptr;
+        m_size = 0;
+        m_capacity = 0;
+    }
+
+private:
+    char *m_buffer = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_first;
+    std::size_t m_limit;
+};
+
+// The first capacity of an IncrementalInflater when the caller has no idea of the size.
+constexpr std::size_t kInflateMinimumCapacity = 64 * 1024;
+
 } // namespace
+
+// --- IncrementalInflater ---
+
+struct IncrementalInflater::State {
+    State(std::size_t first, std::size_t ceiling) : output(first, outputLimit(ceiling)), outputCeiling(ceiling) {}
+
+    z_stream stream{};
+    bool streamReady = false;
+    ReallocOutput output;
+    std::size_t outputCeiling;
+};
+
+IncrementalInflater::IncrementalInflater(std::size_t expectedOutput, std::size_t outputCeiling)
+{
+    const std::size_t first = std::clamp<std::size_t>(expectedOutput, kInflateMinimumCapacity,
+                                                      std::max(outputCeiling, kInflateMinimumCapacity));
+    m_state = new (std::nothrow) State(first, outputCeiling);
+    if (m_state && inflateInit(&m_state->stream) == Z_OK)
+        m_state->streamReady = true;
+    else
+        m_failed = true;
+}
+
+IncrementalInflater::~IncrementalInflater()
+{
+    if (m_state && m_state->streamReady)
+        inflateEnd(&m_state->stream);
+    delete m_state;
+}
+
+std::string_view IncrementalInflater::output() const
+{
+    return m_failed || !m_state ? std::string_view() : m_state->output.view();
+}
+
+bool IncrementalInflater::feed(std::string_view input)
+{
+    if (m_failed)
+        return false;
+    if (m_complete || input.empty())
+        return true;
+    switch (inflateInto(m_state->stream, input, m_state->outputCeiling, m_state->output)) {
+    case InflateOutcome::InputTaken:
+        return true;
+    case InflateOutcome::StreamEnd:
+        m_complete = true;
+        return true;
+    case InflateOutcome::Stalled: // zlib cannot go on with this input, so later input cannot help
+    case InflateOutcome::OverCeiling:
+    case InflateOutcome::NoRoom:
+    case InflateOutcome::Corrupt:
+        break;
+    }
+    m_failed = true;
+    m_state->output.discard();
+    return false;
+}
 
 std::optional<std::string> initWithASCII85String(std::string_view text)
 {
@@ -156,61 +364,22 @@ std::optional<std::string> initWithFlateData(std::string_view data, std::size_t 
     z_stream *stream = t_inflater.fresh();
     if (!stream)
         return std::nullopt;
-
-    // The buffer may grow to one byte past the ceiling: that byte is how an over-long stream is
-    // told from one that ends exactly at it.
-    const std::size_t bufferLimit = outputCeiling == SIZE_MAX ? SIZE_MAX : outputCeiling + 1;
-    std::size_t start = data.size() <= kFlateWindow / 4 ? std::max(kFlateMinimumStart, data.size() * 4) : kFlateWindow;
-    start = std::min(start, bufferLimit);
-
-    std::string out(start, '\0');
-    std::size_t produced = 0;
-    const auto *input = reinterpret_cast<const Bytef *>(data.data());
-    std::size_t inputLeft = data.size();
-    stream->next_in = const_cast<Bytef *>(input);
-    stream->avail_in = 0;
-
-    const auto overCeiling = [outputCeiling] {
+    const std::size_t first =
+        data.size() <= kFlateWindow / 4 ? std::max(kFlateMinimumStart, data.size() * 4) : kFlateWindow;
+    StringOutput output(first, outputLimit(outputCeiling));
+    switch (inflateInto(*stream, data, outputCeiling, output)) {
+    case InflateOutcome::InputTaken: // a truncated stream gives what was inflated before it ends
+    case InflateOutcome::Stalled:
+    case InflateOutcome::StreamEnd:
+        return output.take();
+    case InflateOutcome::OverCeiling:
         qWarning("Flate decode failed! Inflated data exceeds %zu bytes", outputCeiling);
         return std::nullopt;
-    };
-
-    for (;;) {
-        if (stream->avail_in == 0 && inputLeft > 0) {
-            const std::size_t piece = std::min<std::size_t>(inputLeft, UINT_MAX);
-            stream->avail_in = static_cast<uInt>(piece);
-            inputLeft -= piece;
-        }
-        if (produced == out.size()) {
-            if (out.size() >= bufferLimit)
-                return overCeiling();
-            const std::size_t grown = out.size() > bufferLimit / 2 ? bufferLimit : std::max<std::size_t>(out.size() * 2, 1);
-            out.resize(std::min(grown, bufferLimit));
-        }
-        const std::size_t space = std::min<std::size_t>(out.size() - produced, UINT_MAX);
-        stream->next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        stream->avail_out = static_cast<uInt>(space);
-        const int rc = inflate(stream, Z_SYNC_FLUSH);
-        produced += space - stream->avail_out;
-        if (produced > outputCeiling)
-            return overCeiling();
-        switch (rc) {
-        case Z_OK:
-            continue;
-        case Z_STREAM_END:
-            out.resize(produced);
-            return out;
-        case Z_BUF_ERROR:
-            // No progress: either the output space ran out (more follows) or the input ended
-            // before the stream did, which gives what was inflated so far.
-            if (stream->avail_out == 0 || (stream->avail_in == 0 && inputLeft > 0))
-                continue;
-            out.resize(produced);
-            return out;
-        default:
-            return std::nullopt;
-        }
+    case InflateOutcome::NoRoom:
+    case InflateOutcome::Corrupt:
+        break;
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> initWithLZWData(std::string_view)

@@ -1,14 +1,15 @@
 #pragma once
 
-// Decoders for the encoded data inside documents: ASCII85 and Flate for the streams and private
-// data of PDF-based documents, base64 for XMP thumbnails; an ASCII85 encoder; an LZW entry that
-// decodes nothing. Bytes in and out are byte text (std::string, one char per byte).
+// Decoders for the encoded data inside documents: ASCII85 and Flate (whole, or fed in stretches)
+// for the streams and private data of PDF-based documents, base64 for XMP thumbnails; an ASCII85
+// encoder; an LZW entry that decodes nothing. Bytes in and out are byte text (std::string, one
+// char per byte).
 //
 // Text inputs (ASCII85, base64) are taken as ASCII: an input holding a byte above 127 gives empty
 // data, without a message.
 //
 // Safe on any thread: no state is shared between threads (each thread keeps its own reusable
-// zlib stream).
+// zlib stream; an IncrementalInflater is used by one thread at a time).
 
 #include <cstddef>
 #include <optional>
@@ -38,6 +39,36 @@ std::string ascii85String(std::string_view bytes);
 // ignored.
 std::optional<std::string> initWithFlateData(std::string_view data,
                                              std::size_t outputCeiling = kFlateOutputCeiling);
+
+// Inflates zlib-format data fed in stretches, into one buffer that grows in place (realloc, which
+// for large buffers remaps pages instead of copying them), for data that arrives in pieces too
+// large to join first. It shares its inflating core with initWithFlateData, so the outcome is
+// the same: corrupt data, a preset dictionary or an output beyond the ceiling fail (silently:
+// the caller reports); a truncated stream keeps what was inflated; input after the stream's end
+// is ignored.
+class IncrementalInflater {
+public:
+    // expectedOutput: the first capacity to reserve (0: a small default).
+    explicit IncrementalInflater(std::size_t expectedOutput = 0, std::size_t outputCeiling = kFlateOutputCeiling);
+    ~IncrementalInflater();
+    IncrementalInflater(const IncrementalInflater &) = delete;
+    IncrementalInflater &operator=(const IncrementalInflater &) = delete;
+
+    // Inflates the next stretch of input; false once the data has failed.
+    bool feed(std::string_view input);
+
+    bool failed() const { return m_failed; }
+    // The zlib stream's end was reached.
+    bool complete() const { return m_complete; }
+    // The bytes inflated so far; empty once the data has failed.
+    std::string_view output() const;
+
+private:
+    struct State;
+    State *m_state = nullptr;
+    bool m_failed = false;
+    bool m_complete = false;
+};
 
 // LZW is not decoded: always nullopt.
 std::optional<std::string> initWithLZWData(std::string_view data);

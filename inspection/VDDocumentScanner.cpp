@@ -250,19 +250,27 @@ void forEachElement(std::string_view text, std::string_view begin, std::string_v
     }
 }
 
-constexpr std::string_view kResourceItem = "<rdf:li rdf:parseType=\"Resource\">";
+// Each resource item of a packet property that holds a list: "<prefix+property>" then its
+// container ("rdf:Bag" or "rdf:Seq") then every "<rdf:li rdf:parseType="Resource">" item. The
+// font list and the manifest are found the same way and differ only in what they read per item.
+template <typename Each>
+void forEachPacketResource(std::string_view text, std::string_view prefix, std::string_view property,
+                           std::string_view container, Each each)
+{
+    const std::string tag = std::string(prefix) + std::string(property);
+    const auto list = firstBetween(text, "<" + tag + ">", "</" + tag + ">");
+    if (!list)
+        return;
+    const std::string containerTag(container);
+    const auto items = firstBetween(*list, "<" + containerTag + ">", "</" + containerTag + ">");
+    if (!items)
+        return;
+    forEachElement(*items, "<rdf:li rdf:parseType=\"Resource\">", "</rdf:li>", each);
+}
 
 void scanPacketFonts(QObject *document, std::string_view text, std::string_view prefix, ScanLists &lists)
 {
-    const std::string open = "<" + std::string(prefix) + "TPg:Fonts>";
-    const std::string close = "</" + std::string(prefix) + "TPg:Fonts>";
-    const auto fonts = firstBetween(text, open, close);
-    if (!fonts)
-        return;
-    const auto bag = firstBetween(*fonts, "<rdf:Bag>", "</rdf:Bag>");
-    if (!bag)
-        return;
-    forEachElement(*bag, kResourceItem, "</rdf:li>", [&](std::string_view item) {
+    forEachPacketResource(text, prefix, "TPg:Fonts", "rdf:Bag", [&](std::string_view item) {
         if (const auto name = firstBetween(item, "<stFnt:fontName>", "</stFnt:fontName>"))
             VDQNAddFoundFont(document, packetText(*name), lists.fonts);
     });
@@ -270,15 +278,7 @@ void scanPacketFonts(QObject *document, std::string_view text, std::string_view 
 
 void scanPacketManifest(QObject *document, std::string_view text, std::string_view prefix, ScanLists &lists)
 {
-    const std::string open = "<" + std::string(prefix) + "MM:Manifest>";
-    const std::string close = "</" + std::string(prefix) + "MM:Manifest>";
-    const auto manifest = firstBetween(text, open, close);
-    if (!manifest)
-        return;
-    const auto seq = firstBetween(*manifest, "<rdf:Seq>", "</rdf:Seq>");
-    if (!seq)
-        return;
-    forEachElement(*seq, kResourceItem, "</rdf:li>", [&](std::string_view item) {
+    forEachPacketResource(text, prefix, "MM:Manifest", "rdf:Seq", [&](std::string_view item) {
         ByteScanner scanner(item);
         // The link form comes first when present; the reference is looked for after it.
         between(scanner, "<stMfs:linkForm>", "</stMfs:linkForm>");

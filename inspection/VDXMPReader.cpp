@@ -72,15 +72,26 @@ void writeLine(const std::string &line)
     std::fflush(stdout);
 }
 
+// The items of a struct array, each read by read(map, itemPath) into a map of its own; items
+// that give nothing are left out. Every array of the packet is walked this way.
+template <typename Read>
+QVariantList readStructArray(const XmpMeta &xmp, const char *ns, const std::string &arrayPath, Read read)
+{
+    QVariantList items;
+    for (int i = 1, n = xmp.countArrayItems(ns, arrayPath); i <= n; ++i) {
+        QVariantMap item;
+        read(item, XmpMeta::composeArrayItemPath(arrayPath, i));
+        if (!item.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
 // The colorant items of one colorant array (in the xmpTPg tree).
 QVariantList readColorants(const XmpMeta &xmp, const std::string &arrayPath)
 {
-    QVariantList colorants;
-    const int count = xmp.countArrayItems(kNsXmpTPg, arrayPath);
-    for (int j = 1; j <= count; ++j) {
-        const std::string item = XmpMeta::composeArrayItemPath(arrayPath, j);
+    return readStructArray(xmp, kNsXmpTPg, arrayPath, [&](QVariantMap &colorant, const std::string &item) {
         const auto field = [&](const char *name) { return xmp.structField(kNsXmpTPg, item, kNsXmpG, name); };
-        QVariantMap colorant;
         putString(colorant, VDXMPSwatchNameKey, field("swatchName"));
         const std::optional<std::string> mode = field("mode");
         putString(colorant, VDXMPColorantModeKey, mode);
@@ -103,10 +114,7 @@ QVariantList readColorants(const XmpMeta &xmp, const std::string &arrayPath)
             putInt(colorant, VDXMPColorantAKey, field("A"));
             putInt(colorant, VDXMPColorantBKey, field("B"));
         }
-        if (!colorant.isEmpty())
-            colorants.append(colorant);
-    }
-    return colorants;
+    });
 }
 
 // Fills info in the toolkit's reading order; a toolkit error (XmpError) ends it, leaving what was
@@ -119,32 +127,22 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
     putDate(info, VDXMPModifyDateKey, xmp, "ModifyDate");
     putDate(info, VDXMPMetadataDateKey, xmp, "MetadataDate");
 
-    QVariantList thumbnails;
-    for (int i = 1, n = xmp.countArrayItems(kNsXmp, "Thumbnails"); i <= n; ++i) {
-        const std::string item = XmpMeta::composeArrayItemPath("Thumbnails", i);
-        QVariantMap thumbnail;
+    const auto readThumbnail = [&](QVariantMap &thumbnail, const std::string &item) {
         putInt(thumbnail, VDXMPThumbnailWidthKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "width"));
         putInt(thumbnail, VDXMPThumbnailHeightKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "height"));
         putString(thumbnail, VDXMPThumbnailFormatKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "format"));
         putString(thumbnail, VDXMPThumbnailImageKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "image"));
-        if (!thumbnail.isEmpty())
-            thumbnails.append(thumbnail);
-    }
-    putList(info, VDXMPThumbnailsKey, thumbnails);
+    };
+    putList(info, VDXMPThumbnailsKey, readStructArray(xmp, kNsXmp, "Thumbnails", readThumbnail));
 
-    QVariantList pages;
-    for (int i = 1, n = xmp.countArrayItems(kNsXmp, "PageInfo"); i <= n; ++i) {
-        const std::string item = XmpMeta::composeArrayItemPath("PageInfo", i);
-        QVariantMap page;
+    const auto readPage = [&](QVariantMap &page, const std::string &item) {
         putInt(page, VDXMPPageNumberKey, xmp.structField(kNsXmp, item, kNsXmpTPg, "PageNumber"));
         putInt(page, VDXMPPageWidthKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "width"));
         putInt(page, VDXMPPageHeightKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "height"));
         putString(page, VDXMPPageFormatKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "format"));
         putString(page, VDXMPPageImageKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "image"));
-        if (!page.isEmpty())
-            pages.append(page);
-    }
-    putList(info, VDXMPPageInfoKey, pages);
+    };
+    putList(info, VDXMPPageInfoKey, readStructArray(xmp, kNsXmp, "PageInfo", readPage));
 
     putInt(info, VDXMPNPagesKey, xmp.property(kNsXmpTPg, "NPages"));
     QVariantMap pageSize;
@@ -154,11 +152,8 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
     if (!pageSize.isEmpty())
         info.insert(VDXMPMaxPageSizeKey, pageSize);
 
-    QVariantList fonts;
-    for (int i = 1, n = xmp.countArrayItems(kNsXmpTPg, "Fonts"); i <= n; ++i) {
-        const std::string item = XmpMeta::composeArrayItemPath("Fonts", i);
+    const auto readFont = [&](QVariantMap &font, const std::string &item) {
         const auto field = [&](const char *name) { return xmp.structField(kNsXmpTPg, item, kNsStFnt, name); };
-        QVariantMap font;
         putBool(font, VDXMPFontCompositeKey, field("composite"));
         putString(font, VDXMPFontFaceKey, field("fontFace"));
         if (const auto family = field("fontFamily"))
@@ -168,10 +163,8 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
         putString(font, VDXMPFontFileNameKey, field("fontFileName"));
         putString(font, VDXMPFontTypeKey, field("fontType"));
         putString(font, VDXMPFontVersionStringKey, field("versionString"));
-        if (!font.isEmpty())
-            fonts.append(font);
-    }
-    putList(info, VDXMPFontsKey, fonts);
+    };
+    putList(info, VDXMPFontsKey, readStructArray(xmp, kNsXmpTPg, "Fonts", readFont));
 
     QStringList plateNames;
     for (int i = 1, n = xmp.countArrayItems(kNsXmpTPg, "PlateNames"); i <= n; ++i) {
@@ -201,10 +194,7 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
     }
     putList(info, VDXMPSwatchGroupsKey, groups);
 
-    QVariantList manifest;
-    for (int i = 1, n = xmp.countArrayItems(kNsXmpMM, "Manifest"); i <= n; ++i) {
-        const std::string item = XmpMeta::composeArrayItemPath("Manifest", i);
-        QVariantMap entry;
+    const auto readManifestEntry = [&](QVariantMap &entry, const std::string &item) {
         const std::optional<std::string> linkForm = xmp.structField(kNsXmpMM, item, kNsStMfs, "linkForm");
         putString(entry, VDXMPManifestLinkFormKey, linkForm);
         const std::string reference = XmpMeta::composeStructFieldPath(item, kNsStMfs, "reference");
@@ -227,10 +217,8 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
         putFloat(entry, VDXMPManifestPlacedYResolutionKey, xmp.structField(kNsXmpMM, item, kNsXmpMM, "placedYResolution"));
         putString(entry, VDXMPManifestPlacedResolutionUnitKey,
                   xmp.structField(kNsXmpMM, item, kNsXmpMM, "placedResolutionUnit"));
-        if (!entry.isEmpty())
-            manifest.append(entry);
-    }
-    putList(info, VDXMPManifestKey, manifest);
+    };
+    putList(info, VDXMPManifestKey, readStructArray(xmp, kNsXmpMM, "Manifest", readManifestEntry));
 }
 
 // Reads info; false (after the "ERROR: " line) when a toolkit error ended the reading.

@@ -14,16 +14,22 @@ bool isCSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Leading white space, then an optional sign, as strtol and strtod take them; true for "-".
+bool skipSpaceAndSign(std::string_view text, std::size_t &p)
+{
+    while (p < text.size() && isCSpace(text[p]))
+        ++p;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+        return text[p++] == '-';
+    return false;
+}
+
 } // namespace
 
 std::int32_t xmpInt(std::string_view text)
 {
     std::size_t p = 0;
-    while (p < text.size() && isCSpace(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
+    const bool negative = skipSpaceAndSign(text, p);
     std::int64_t value = 0;
     constexpr std::int64_t limit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
     for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
@@ -40,11 +46,7 @@ std::int32_t xmpInt(std::string_view text)
 float xmpFloat(std::string_view text)
 {
     std::size_t p = 0;
-    while (p < text.size() && isCSpace(text[p]))
-        ++p;
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-'))
-        negative = text[p++] == '-';
+    const bool negative = skipSpaceAndSign(text, p);
     const std::string_view rest = text.substr(p);
     double value = 0.0;
     std::from_chars_result parsed{};

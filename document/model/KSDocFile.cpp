@@ -116,6 +116,7 @@ KSDocFileRef KSDocFile::copy() const
     c->setShouldCollect(shouldCollect());
     c->setIsExpanded(m_isExpanded);
     c->setVersionIsUnsupported(m_versionIsUnsupported);
+    c->setCouldNotRead(m_couldNotRead);
     return c;
 }
 
@@ -684,7 +685,7 @@ void KSDocFile::updateStatusLevel()
         level = KSStatusLevelMissing;
     else if (needsScan())
         level = KSStatusLevelNeedsScan;
-    else if (m_docType == KSDocTypeDocument && m_docSubType != KSDocSubTypeIllustratorDocument)
+    else if (m_couldNotRead || (m_docType == KSDocTypeDocument && m_docSubType != KSDocSubTypeIllustratorDocument))
         level = KSStatusLevelCannotParse;
     else if (numberOfErroredChildren() >= 1)
         level = KSStatusLevelErroredChildren;

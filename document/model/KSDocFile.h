@@ -76,7 +76,8 @@ public:
     KSDocFile &operator=(const KSDocFile &) = delete;
 
     // A new entry for the same file, without tree links: effective collect flag, attributes less
-    // parent/children/owners, the displayed icon, level 0, needs a scan.
+    // parent/children/owners, the displayed icon, the version and read-failure flags, level 0,
+    // needs a scan.
     KSDocFileRef copy() const;
     // "KSDocFile(0x...) name: NAME, path: PATH".
     QString description() const;
@@ -209,7 +210,8 @@ public:
     void setStatusLevel(int32_t level) { setStatusLevel(level, false); }
     // With updateParent, every ancestor recomputes its level afterwards, nearest first.
     void setStatusLevel(int32_t level, bool updateParent);
-    // Missing 33, needs scan 8, a non-Illustrator document 7, errored children 17, else 0.
+    // Missing 33, needs scan 8, a file the last scan could not read or a non-Illustrator
+    // document 7, errored children 17, else 0.
     void updateStatusLevel();
     // Every descendant (deepest first), then this entry.
     void updateStatusLevelWithChildren();
@@ -222,6 +224,11 @@ public:
     void setIsExpanded(bool expanded) { m_isExpanded = expanded; }
     bool versionIsUnsupported() const { return m_versionIsUnsupported; }
     void setVersionIsUnsupported(bool unsupported) { m_versionIsUnsupported = unsupported; }
+    // The last scan could not read the file at all (not opened, or no document where the scanner
+    // looks). Every scan sets or clears it; it is not archived, so a collection read back knows
+    // nothing of it until its documents are scanned again.
+    bool couldNotRead() const { return m_couldNotRead; }
+    void setCouldNotRead(bool couldNotRead) { m_couldNotRead = couldNotRead; }
     const QString &creatorTool() const { return m_creatorTool; }
     void setCreatorTool(const QString &creatorTool) { m_creatorTool = creatorTool; }
 
@@ -329,6 +336,7 @@ private:
     int32_t m_statusLevel = KSStatusLevelOK;
     bool m_needsScan = false;
     bool m_versionIsUnsupported = false;
+    bool m_couldNotRead = false;
     QString m_creatorTool;
 
     std::weak_ptr<KSDocFile> m_parent;

@@ -104,16 +104,21 @@ private:
         bool inProgress = true;
     };
 
+    // Records the error and answers false: most reading steps end this way on bad input.
+    bool refuse(const QString &message)
+    {
+        fail(message);
+        return false;
+    }
+
     // --- bytes ---
 
     size_t bytesLeft() const { return m_bytes.size() - m_pos; }
 
     bool need(size_t count)
     {
-        if (count > bytesLeft()) {
-            fail(QStringLiteral("the archive ends early"));
-            return false;
-        }
+        if (count > bytesLeft())
+            return refuse(QStringLiteral("the archive ends early"));
         return true;
     }
 
@@ -158,10 +163,8 @@ private:
 
     bool step()
     {
-        if (--m_budget < 0) {
-            fail(QStringLiteral("the archive holds more values than its size allows"));
-            return false;
-        }
+        if (--m_budget < 0)
+            return refuse(QStringLiteral("the archive holds more values than its size allows"));
         return true;
     }
 
@@ -185,8 +188,8 @@ private:
             out = qint32(quint32(readOrdered(p, 4)));
             return true;
         }
-        fail(QStringLiteral("unexpected head byte 0x%1 where an integer belongs").arg(quint8(head), 2, 16, QLatin1Char('0')));
-        return false;
+        return refuse(QStringLiteral("unexpected head byte 0x%1 where an integer belongs")
+                          .arg(quint8(head), 2, 16, QLatin1Char('0')));
     }
 
     bool readInteger(qint64 &out)
@@ -229,21 +232,14 @@ private:
     bool readHeader()
     {
         const char *p = nullptr;
-        if (m_bytes.size() < 13 || quint8(m_bytes[0]) != 0x04 || quint8(m_bytes[1]) != 0x0B) {
-            fail(QStringLiteral("not a typedstream archive"));
-            return false;
-        }
+        if (m_bytes.size() < 13 || quint8(m_bytes[0]) != 0x04 || quint8(m_bytes[1]) != 0x0B)
+            return refuse(QStringLiteral("not a typedstream archive"));
         m_pos = 2;
         readRaw(11, p);
         const std::string_view signature(p, 11);
-        if (signature == littleEndianSignature) {
-            m_bigEndian = false;
-        } else if (signature == bigEndianSignature) {
-            m_bigEndian = true;
-        } else {
-            fail(QStringLiteral("not a typedstream archive"));
-            return false;
-        }
+        if (signature != littleEndianSignature && signature != bigEndianSignature)
+            return refuse(QStringLiteral("not a typedstream archive"));
+        m_bigEndian = signature == bigEndianSignature;
         qint64 systemVersion = 0;
         if (!readInteger(systemVersion))
             return false;
@@ -265,10 +261,8 @@ private:
         qint64 length = 0;
         if (!readIntegerAfter(head, length))
             return false;
-        if (length < 0) {
-            fail(QStringLiteral("negative string length"));
-            return false;
-        }
+        if (length < 0)
+            return refuse(QStringLiteral("negative string length"));
         const char *p = nullptr;
         if (!readRaw(size_t(length), p))
             return false;
@@ -288,10 +282,8 @@ private:
         if (head == headNew) {
             if (!readUnsharedString(out))
                 return false;
-            if (!out) {
-                fail(QStringLiteral("a shared string without text"));
-                return false;
-            }
+            if (!out)
+                return refuse(QStringLiteral("a shared string without text"));
             m_strings.push_back(*out);
             return true;
         }
@@ -299,10 +291,8 @@ private:
         if (!readIntegerAfter(head, reference))
             return false;
         const qint64 index = reference - referenceBase;
-        if (index < 0 || index >= qint64(m_strings.size())) {
-            fail(QStringLiteral("string reference %1 out of range").arg(index));
-            return false;
-        }
+        if (index < 0 || index >= qint64(m_strings.size()))
+            return refuse(QStringLiteral("string reference %1 out of range").arg(index));
         out = m_strings[size_t(index)];
         return true;
     }
@@ -321,10 +311,8 @@ private:
             m_objects.push_back({ObjectEntry::Kind::CString, {}, {}, {}, true});
             if (!readSharedString(out))
                 return false;
-            if (!out) {
-                fail(QStringLiteral("a C string without text"));
-                return false;
-            }
+            if (!out)
+                return refuse(QStringLiteral("a C string without text"));
             m_objects[number].text = *out;
             m_objects[number].inProgress = false;
             return true;
@@ -376,10 +364,8 @@ private:
             std::optional<QByteArray> name;
             if (!readSharedString(name))
                 return false;
-            if (!name || name->isEmpty()) {
-                fail(QStringLiteral("a class without a name"));
-                return false;
-            }
+            if (!name || name->isEmpty())
+                return refuse(QStringLiteral("a class without a name"));
             qint64 version = 0;
             if (!readInteger(version))
                 return false;
@@ -399,10 +385,8 @@ private:
         const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Class);
         if (!entry)
             return false;
-        if (entry->inProgress) {
-            fail(QStringLiteral("a class is its own superclass"));
-            return false;
-        }
+        if (entry->inProgress)
+            return refuse(QStringLiteral("a class is its own superclass"));
         chain = entry->chain;
         return true;
     }
@@ -411,10 +395,8 @@ private:
 
     bool enter(int depth)
     {
-        if (depth >= TypedstreamReader::maxNestingDepth) {
-            fail(QStringLiteral("values nested too deeply"));
-            return false;
-        }
+        if (depth >= TypedstreamReader::maxNestingDepth)
+            return refuse(QStringLiteral("values nested too deeply"));
         return step();
     }
 
@@ -435,8 +417,7 @@ private:
                 return false;
             if (entry->value.isNull() && entry->inProgress) {
                 // Its class is still being read: nothing can point there yet.
-                fail(QStringLiteral("reference to an object before its class"));
-                return false;
+                return refuse(QStringLiteral("reference to an object before its class"));
             }
             // A link back to an object still being read stays weak: no cycle in memory.
             out = entry->inProgress ? entry->value.weakReference() : entry->value;
@@ -448,10 +429,8 @@ private:
         ArchiveClassChain chain;
         if (!readClass(chain, 0))
             return false;
-        if (chain.empty()) {
-            fail(QStringLiteral("an object without a class"));
-            return false;
-        }
+        if (chain.empty())
+            return refuse(QStringLiteral("an object without a class"));
 
         // The first class along the chain that the reader knows decides how the object reads.
         std::shared_ptr<ArchiveCodable> codable;
@@ -461,10 +440,8 @@ private:
             const QString &name = chain[decidingClass].name;
             if (m_registry && m_registry->contains(name)) {
                 codable = m_registry->make(name);
-                if (!codable) {
-                    fail(QStringLiteral("class %1 could not be made").arg(name));
-                    return false;
-                }
+                if (!codable)
+                    return refuse(QStringLiteral("class %1 could not be made").arg(name));
                 break;
             }
             foundation = foundationClass(name);
@@ -573,10 +550,9 @@ private:
             std::optional<QByteArray> objCType;
             if (!expectGroupType("*", type) || !step() || !readCString(objCType))
                 return false;
-            if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front())) {
-                fail(QStringLiteral("NSNumber of objCType \"%1\"").arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
-                return false;
-            }
+            if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front()))
+                return refuse(QStringLiteral("NSNumber of objCType \"%1\"")
+                                  .arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
             if (!expectGroupType(std::string_view(objCType->constData(), 1), type))
                 return false;
             TypeNode scalar;
@@ -686,10 +662,8 @@ private:
         std::optional<QByteArray> encoding;
         if (!readSharedString(encoding))
             return false;
-        if (!encoding) {
-            fail(QStringLiteral("a value group without a type"));
-            return false;
-        }
+        if (!encoding)
+            return refuse(QStringLiteral("a value group without a type"));
         type = *encoding;
         return true;
     }
@@ -704,10 +678,8 @@ private:
     bool readGroupValues(const QByteArray &type, std::vector<ArchiveValue> &values, int depth)
     {
         const ParsedTypes &types = parsed(type);
-        if (!types.ok()) {
-            fail(types.error);
-            return false;
-        }
+        if (!types.ok())
+            return refuse(types.error);
         values.reserve(values.size() + types.types.size());
         for (const TypeNode &t : types.types) {
             if (!t.hasValue())
@@ -736,10 +708,9 @@ private:
         int head = 0;
         if (!peekHead(head))
             return false;
-        if (head == headEnd) {
-            fail(QStringLiteral("missing value group of type \"%1\"").arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
-            return false;
-        }
+        if (head == headEnd)
+            return refuse(QStringLiteral("missing value group of type \"%1\"")
+                              .arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
         if (!readGroupType(found))
             return false;
         if (std::string_view(found.constData(), size_t(found.size())) != type) {
@@ -833,8 +804,7 @@ private:
             return true;
         }
         default:
-            fail(QStringLiteral("unknown type code"));
-            return false;
+            return refuse(QStringLiteral("unknown type code"));
         }
     }
 
@@ -851,10 +821,8 @@ private:
             return true;
         }
         const qint64 perElement = std::max<qint64>(element.minimumSize(), 1);
-        if (type.count > qint64(bytesLeft()) / perElement) {
-            fail(QStringLiteral("array of %1 elements exceeds the data left").arg(type.count));
-            return false;
-        }
+        if (type.count > qint64(bytesLeft()) / perElement)
+            return refuse(QStringLiteral("array of %1 elements exceeds the data left").arg(type.count));
         ArchiveValueList elements;
         elements.reserve(size_t(type.count));
         for (qint64 i = 0; i < type.count; ++i) {

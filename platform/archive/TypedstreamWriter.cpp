@@ -278,20 +278,12 @@ private:
                 return failType(type, value);
             writeNumber(type, value.toNumber());
             return;
-        case '+': {
-            if (value.isNull()) {
-                putByte(headNil);
-                return;
-            }
-            const auto bytes = stringBytes(value);
-            if (!bytes)
-                return failType(type, value);
-            writeUnsharedString(*bytes);
-            return;
-        }
+        case '+':
         case ':':
         case '%':
         case '*': {
+            // The string codes take the same values (NIL or text) and differ only in how the
+            // text is stored: inline, shared by reference, or as a C-string object.
             if (value.isNull()) {
                 putByte(headNil);
                 return;
@@ -299,7 +291,9 @@ private:
             const auto bytes = stringBytes(value);
             if (!bytes)
                 return failType(type, value);
-            if (type.code == '*')
+            if (type.code == '+')
+                writeUnsharedString(*bytes);
+            else if (type.code == '*')
                 writeCString(*bytes);
             else
                 writeSharedString(*bytes);

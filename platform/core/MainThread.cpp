@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,63 @@ bool isMainThread()
     return app == nullptr || QThread::currentThread() == app->thread();
 }
 
+namespace {
+
+// A waiting caller and the main thread's run of its task. The main thread takes the mutex before
+// running the task (after the caller released it) and again to say it is done, so each side sees
+// what the other wrote; Qt's own event queue gives no order a race detector can see.
+struct HandOff {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
+    }
+};
+
+// The queued side: runs the task once, and releases the caller also when it is dropped unrun.
+class QueuedTask {
+public:
+    QueuedTask(std::shared_ptr<HandOff> handOff, const Task *task) : m_handOff(std::move(handOff)), m_task(task) {}
+    ~QueuedTask()
+    {
+        if (m_handOff)
+            m_handOff->finish();
+    }
+    QueuedTask(const QueuedTask &) = delete;
+    QueuedTask &operator=(const QueuedTask &) = delete;
+
+    void run()
+    {
+        const std::shared_ptr<HandOff> handOff = std::move(m_handOff);
+        if (!handOff)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(handOff->mutex);
+        }
+        try {
+            (*m_task)();
+        } catch (const std::exception &error) {
+            qCritical("MainThread::runAndWait: the task threw: %s", error.what());
+        } catch (...) {
+            qCritical("MainThread::runAndWait: the task threw");
+        }
+        handOff->finish();
+    }
+
+private:
+    std::shared_ptr<HandOff> m_handOff;
+    const Task *m_task;
+};
+
+} // namespace
+
 void runAndWait(Task task)
 {
     if (!task)
@@ -29,7 +88,16 @@ void runAndWait(Task task)
         task();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(task), Qt::BlockingQueuedConnection);
+    auto handOff = std::make_shared<HandOff>();
+    {
+        // Released here, taken by the main thread before the task runs.
+        std::lock_guard<std::mutex> lock(handOff->mutex);
+    }
+    auto queued = std::make_shared<QueuedTask>(handOff, &task);
+    QMetaObject::invokeMethod(app, [queued] { queued->run(); }, Qt::QueuedConnection);
+    queued.reset(); // the event holds the only reference: dropping it unrun releases us
+    std::unique_lock<std::mutex> lock(handOff->mutex);
+    handOff->ended.wait(lock, [&] { return handOff->done; });
 }
 
 void later(Task task)

@@ -21,8 +21,13 @@ using Task = std::function<void()>;
 bool isMainThread();
 
 // Runs task on the main thread and returns when it has run: a direct call on the main thread,
-// else queued to the main thread's event loop with a blocking wait. Without a QCoreApplication
-// the task runs at once on the calling thread.
+// else queued to the main thread's event loop while the caller waits. Everything the caller wrote
+// before is visible to the task, and everything the task wrote is visible to the caller after
+// the return (the hand-over is a std::mutex and condition variable, which race detectors see).
+// Without a QCoreApplication the task runs at once on the calling thread.
+// A queued task's exception does not cross to the caller: it is reported and the caller goes on.
+// A task the main thread never runs (the application went with it still queued) releases the
+// caller too.
 void runAndWait(Task task);
 
 // Queues task to the main thread's event loop, even when called on the main thread (so it runs

@@ -40,6 +40,32 @@ bool usable(const QByteArray &bytes, const QByteArray &coder)
     return !bytes.isEmpty() && bytes.size() <= MagickReader::kMaxInputSize && !coder.isEmpty();
 }
 
+enum class Load { Pixels, HeaderOnly };
+
+// The first image of bytes as coder reads it: decoded, or only its header pinged. read() and
+// ping() must limit ImageMagick the same way, so both come through here. Errors throw (as
+// Magick++ does); warnings do not, since they still leave a picture behind and the caller's
+// size check tells whether it is usable.
+Magick::Image loadFirstImage(const QByteArray &bytes, const QByteArray &coder, Load load)
+{
+    Magick::Image image;
+    image.quiet(true);
+    // One image only: for a Photoshop file that is the flattened composite, and its layers
+    // are never decoded.
+    image.subImage(0);
+    image.subRange(1);
+    image.magick(coder.toStdString());
+    const Magick::Blob blob(bytes.constData(), static_cast<size_t>(bytes.size()));
+    try {
+        if (load == Load::Pixels)
+            image.read(blob);
+        else
+            image.ping(blob);
+    } catch (const Magick::Warning &) {
+    }
+    return image;
+}
+
 std::optional<double> toDpi(double value, Magick::ResolutionType units)
 {
     if (!std::isfinite(value) || value <= 0)
@@ -63,18 +89,7 @@ QImage MagickReader::read(const QByteArray &bytes, const QByteArray &coder, cons
         return {};
     initializeMagickOnce();
     try {
-        Magick::Image image;
-        image.quiet(true);
-        // One image only: for a Photoshop file that is the flattened composite, and its layers
-        // are never decoded.
-        image.subImage(0);
-        image.subRange(1);
-        image.magick(coder.toStdString());
-        try {
-            image.read(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
-        } catch (const Magick::Warning &) {
-            // A warning still leaves a picture behind; its size below tells.
-        }
+        Magick::Image image = loadFirstImage(bytes, coder, Load::Pixels);
         const size_t width = image.columns();
         const size_t height = image.rows();
         if (width == 0 || height == 0 || width > 32768 || height > 32768)
@@ -107,15 +122,7 @@ std::optional<MagickPing> MagickReader::ping(const QByteArray &bytes, const QByt
         return std::nullopt;
     initializeMagickOnce();
     try {
-        Magick::Image image;
-        image.quiet(true);
-        image.subImage(0);
-        image.subRange(1);
-        image.magick(coder.toStdString());
-        try {
-            image.ping(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
-        } catch (const Magick::Warning &) {
-        }
+        const Magick::Image image = loadFirstImage(bytes, coder, Load::HeaderOnly);
         if (image.columns() == 0 || image.rows() == 0 || image.columns() > INT_MAX || image.rows() > INT_MAX)
             return std::nullopt;
         MagickPing facts;

@@ -137,14 +137,9 @@ QImage PreviewRenderer::imageOfData(const QByteArray &bytes, const QSize &box) c
         const std::optional<DosEpsHeader> header = DosEpsHeader::parse(bytes);
         if (!header || !header->sectionsFitIn(bytes.size()))
             return {};
-        if (header->hasTiffPreview()) {
-            QImage preview = QtImageReader::readData(bytes.mid(header->tiffOffset, header->tiffLength), box);
-            if (!preview.isNull())
-                return preview;
-        }
-        if (header->postScriptLength == 0)
-            return {};
-        return renderPostScriptData(bytes.mid(header->postScriptOffset, header->postScriptLength), box);
+        // Already in memory: no section is too large to take.
+        return renderDosEpsSections(
+            *header, [&](qint64 offset, qint64 length) { return std::optional(bytes.mid(offset, length)); }, box);
     }
     case PreviewFormat::PostScript:
         return renderPostScriptData(bytes, box);
@@ -219,16 +214,33 @@ QImage PreviewRenderer::renderDosEps(const QString &path, const QSize &box) cons
     const std::optional<DosEpsHeader> header = DosEpsHeader::parse(file.read(DosEpsHeader::kSize));
     if (!header || !header->sectionsFitIn(file.size()))
         return {};
-    if (header->hasTiffPreview() && header->tiffLength <= kMaxEmbeddedPreviewSize) {
-        QImage preview = QtImageReader::readData(readSection(file, header->tiffOffset, header->tiffLength), box);
-        if (!preview.isNull())
-            return preview;
+    const qint64 tiffEnd = qint64(header->tiffOffset) + header->tiffLength;
+    const auto section = [&](qint64 offset, qint64 length) -> std::optional<QByteArray> {
+        const bool isTiff = header->hasTiffPreview() && offset == header->tiffOffset && offset + length == tiffEnd;
+        if (length > (isTiff ? kMaxEmbeddedPreviewSize : kMaxPostScriptSectionSize))
+            return std::nullopt;
+        return readSection(file, offset, length);
+    };
+    return renderDosEpsSections(*header, section, box);
+}
+
+QImage PreviewRenderer::renderDosEpsSections(const DosEpsHeader &header,
+                                             const std::function<std::optional<QByteArray>(qint64, qint64)> &section,
+                                             const QSize &box) const
+{
+    if (header.hasTiffPreview()) {
+        if (const std::optional<QByteArray> tiff = section(header.tiffOffset, header.tiffLength)) {
+            QImage preview = QtImageReader::readData(*tiff, box);
+            if (!preview.isNull())
+                return preview;
+        }
     }
-    if (header->postScriptLength == 0 || header->postScriptLength > kMaxPostScriptSectionSize)
+    if (header.postScriptLength == 0)
         return {};
     // Ghostscript is handed the PostScript section alone, so the binary header and preview
     // cannot confuse it.
-    return renderPostScriptData(readSection(file, header->postScriptOffset, header->postScriptLength), box);
+    const std::optional<QByteArray> postScript = section(header.postScriptOffset, header.postScriptLength);
+    return postScript ? renderPostScriptData(*postScript, box) : QImage();
 }
 
 } // namespace kestora::platform

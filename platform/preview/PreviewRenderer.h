@@ -7,6 +7,7 @@
 //
 // Safe to use from any thread; one renderer may be shared.
 
+#include "platform/preview/EpsHeader.h"
 #include "platform/preview/Ghostscript.h"
 #include "platform/preview/PreviewFormat.h"
 
@@ -14,6 +15,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace kestora::platform {
 
@@ -47,6 +51,11 @@ private:
     QImage renderPostScriptFile(const QString &path, const QByteArray &head, const QSize &box) const;
     QImage renderPostScriptData(const QByteArray &postScript, const QSize &box) const;
     QImage renderDosEps(const QString &path, const QSize &box) const;
+    // A DOS EPS file's picture from its sections, wherever they are held: section(offset,
+    // length) gives the bytes, or nullopt for a section too large to take.
+    QImage renderDosEpsSections(const DosEpsHeader &header,
+                                const std::function<std::optional<QByteArray>(qint64, qint64)> &section,
+                                const QSize &box) const;
 
     Ghostscript m_ghostscript;
 };

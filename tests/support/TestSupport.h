@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kestora::test {
 
 // The folder of sample files written by other programs, beside the project; empty when absent.
@@ -21,6 +23,10 @@ QString corpusPath(const QString &relative);
 
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Runs the calling thread's event loop until done() holds or timeoutMs have passed, for tests of
+// work delivered through queued calls; the caller checks the outcome itself.
+void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
 // A fresh temporary folder that is removed when the fixture ends.
 class TempDirTest : public ::testing::Test {

@@ -119,6 +119,8 @@ TEST(KSDocFileCoding, TreeRoundTripKeepsValuesAndParentObjects)
     f->setAttribute(QStringLiteral("/fonts/FuturaBol"), KSAttrKeyPrinterFontPath);
     doc->setNeedsScan(false);
     doc->setStatusLevel(17);
+    doc->setCouldNotRead(true);
+    b->setCouldNotRead(true);
 
     const ArchiveClassRegistry registry = entryRegistry();
     const ArchiveValue root = readBack(archive(listOf({doc})), &registry);
@@ -164,9 +166,11 @@ TEST(KSDocFileCoding, TreeRoundTripKeepsValuesAndParentObjects)
     EXPECT_EQ(a2->path(), QStringLiteral("/none/a.tif"));
     EXPECT_TRUE(a2->isEqual(*a));
 
-    // What is not stored: level, needs-scan, icons.
+    // What is not stored: level, needs-scan, the scan's read failure, icons.
     EXPECT_EQ(doc2->statusLevel(), 0);
     EXPECT_FALSE(doc2->needsScan());
+    EXPECT_FALSE(doc2->couldNotRead());
+    EXPECT_FALSE(b2->couldNotRead());
     EXPECT_TRUE(doc2->storedIconImage().isNull());
 }
 

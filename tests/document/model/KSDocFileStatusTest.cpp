@@ -128,6 +128,65 @@ TEST_F(KSDocFileStatus, AnEPSImageThatNeedsAScanWarnsThroughItsGroupAndDocument)
     EXPECT_EQ(doc->statusLevel(), 0);
 }
 
+TEST_F(KSDocFileStatus, AFileTheScanCouldNotReadIsCannotParseUntilTheFlagIsCleared)
+{
+    struct Case {
+        const char *what;
+        const char *file; // empty: a file that isn't there
+        int32_t kind;
+        bool needsScan;
+        bool erroredChild;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {"scanned Illustrator document", "unread.ai", KSDocTypeDocument, false, false, 7},
+        {"read failure says more than an errored child", "child.ai", KSDocTypeDocument, false, true, 7},
+        {"placed EPS image", "unread.eps", KSDocTypeImage, false, false, 7},
+        {"a pending scan comes first", "again.ai", KSDocTypeDocument, true, false, 8},
+        {"a missing file comes first", "", KSDocTypeDocument, false, false, 33},
+    };
+    for (const Case &c : cases) {
+        const QString file = *c.file ? existing(QString::fromLatin1(c.file)) : path(QStringLiteral("gone.ai"));
+        const KSDocFileRef e = KSDocFile::docFileWithPath(file, c.kind);
+        e->setNeedsScan(c.needsScan);
+        if (c.erroredChild) {
+            const KSDocFileRef images = group(KSDocSubTypeImagesGroup);
+            images->addChild(KSDocFile::docFileWithPath(path(QStringLiteral("gone.tif")), KSDocTypeImage));
+            e->addChild(images);
+        }
+        e->setCouldNotRead(true);
+        // Every pass works the level out anew from the entry: the flag keeps it.
+        for (int pass = 0; pass < 2; ++pass) {
+            e->updateStatusLevelWithChildren();
+            EXPECT_EQ(e->statusLevel(), c.level) << c.what << ", pass " << pass;
+        }
+        if (c.level == KSStatusLevelCannotParse) {
+            EXPECT_EQ(e->statusMessage(), QStringLiteral("Unable to reliably parse file.")) << c.what;
+            EXPECT_EQ(e->remedyMessage(), QStringLiteral("Manually verify the document has all images and fonts."))
+                << c.what;
+            EXPECT_TRUE(e->canCollect()) << c.what << ": a notice, not an error";
+        }
+        e->setCouldNotRead(false);
+        e->updateStatusLevelWithChildren();
+        EXPECT_NE(e->statusLevel(), KSStatusLevelCannotParse) << c.what << ", flag cleared";
+    }
+
+    // An unreadable placed image warns through its group and document, like any notice.
+    const KSDocFileRef doc = KSDocFile::docFileWithPath(existing("doc.ai"), KSDocTypeDocument);
+    doc->setNeedsScan(false);
+    const KSDocFileRef images = group(KSDocSubTypeImagesGroup);
+    const KSDocFileRef eps = KSDocFile::docFileWithPath(existing("placed.eps"), KSDocTypeImage);
+    eps->setNeedsScan(false);
+    eps->setCouldNotRead(true);
+    doc->addChild(images);
+    images->addChild(eps);
+    doc->updateStatusLevelWithChildren();
+    EXPECT_EQ(eps->statusLevel(), KSStatusLevelCannotParse);
+    EXPECT_EQ(images->statusLevel(), KSStatusLevelErroredChildren);
+    EXPECT_EQ(doc->statusLevel(), KSStatusLevelErroredChildren);
+    EXPECT_FALSE(doc->couldNotRead());
+}
+
 TEST(KSDocFileTexts, StatusAndRemedyByKindAndLevel)
 {
     struct Case {

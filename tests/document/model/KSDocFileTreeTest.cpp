@@ -245,6 +245,7 @@ TEST(KSDocFileCopy, StandsForTheSameFileWithoutLinks)
     t.a->setAttribute(QStringLiteral("kept"), QStringLiteral("Extra"));
     t.a->setIsExpanded(true);
     t.a->setVersionIsUnsupported(true);
+    t.a->setCouldNotRead(true);
     t.a->setNeedsScan(false);
     t.a->setStatusLevel(KSStatusLevelErroredChildren);
     t.a->setCreatorTool(QStringLiteral("Tool"));
@@ -262,6 +263,7 @@ TEST(KSDocFileCopy, StandsForTheSameFileWithoutLinks)
     EXPECT_EQ(c->attributeForKey(KSAttrKeySubType).toString(), QStringLiteral("TIFF Image"));
     EXPECT_TRUE(c->isExpanded());
     EXPECT_TRUE(c->versionIsUnsupported());
+    EXPECT_TRUE(c->couldNotRead()) << "a collection-tree copy shows its document's read failure";
     EXPECT_EQ(c->statusLevel(), KSStatusLevelOK);
     EXPECT_TRUE(c->creatorTool().isEmpty());
     EXPECT_EQ(c->docSubType(), KSDocSubTypeTIFFImage);

@@ -6,15 +6,10 @@
 #include "inspection/ByteSource.h"
 #include "inspection/PostScriptScanner.h"
 #include "inspection/VDDocumentScanner.h"
-#include "platform/core/Defaults.h"
-
-#include <QDir>
-#include <QtGlobal>
+#include "tests/fuzz/FuzzScanSupport.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,33 +17,14 @@ namespace {
 
 using namespace kestora::inspection;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 // No font look-ups and no activation: the scan alone is exercised.
 const bool g_setUp = [] {
-    qInstallMessageHandler(quiet);
-    static kestora::platform::Defaults defaults(QDir::temp().filePath("kestora-fuzz-postscript.ini"));
-    ScannerServices services;
-    services.defaults = &defaults;
-    setScannerServices(std::make_shared<const ScannerServices>(std::move(services)));
+    kestora::fuzz::installScanOnlyServices(QStringLiteral("kestora-fuzz-postscript.ini"));
     return true;
 }();
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void checkLists(const ScanLists &lists)
-{
-    for (const KSDocFileRef &font : lists.fonts)
-        check(!font->name().isEmpty());
-    for (const KSDocFileRef &image : lists.placed)
-        check(!image->path().isEmpty() && !image->isInternal());
-    for (const KSDocFileRef &image : lists.embedded)
-        check(!image->path().isEmpty() && image->isInternal());
-}
+using kestora::fuzz::check;
+using kestora::fuzz::checkLists;
 
 } // namespace
 

@@ -6,15 +6,10 @@
 #include "inspection/PrivateDataScanner.h"
 #include "inspection/StreamDecoders.h"
 #include "inspection/VDDocumentScanner.h"
-#include "platform/core/Defaults.h"
-
-#include <QDir>
-#include <QtGlobal>
+#include "tests/fuzz/FuzzScanSupport.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,33 +17,14 @@ namespace {
 
 using namespace kestora::inspection;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
 // No font look-ups and no activation: the scan alone is exercised.
 const bool g_setUp = [] {
-    qInstallMessageHandler(quiet);
-    static kestora::platform::Defaults defaults(QDir::temp().filePath("kestora-fuzz-privatedata.ini"));
-    ScannerServices services;
-    services.defaults = &defaults;
-    setScannerServices(std::make_shared<const ScannerServices>(std::move(services)));
+    kestora::fuzz::installScanOnlyServices(QStringLiteral("kestora-fuzz-privatedata.ini"));
     return true;
 }();
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void checkLists(const ScanLists &lists)
-{
-    for (const KSDocFileRef &font : lists.fonts)
-        check(!font->name().isEmpty());
-    for (const KSDocFileRef &image : lists.placed)
-        check(!image->path().isEmpty() && !image->isInternal());
-    for (const KSDocFileRef &image : lists.embedded)
-        check(!image->path().isEmpty() && image->isInternal());
-}
+using kestora::fuzz::check;
+using kestora::fuzz::checkLists;
 
 } // namespace
 
@@ -83,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     {
         const std::optional<std::string> whole = DecodingExtensions::initWithFlateData(input, 1 << 24);
-        IncrementalInflater inflater(0, 1 << 24);
+        DecodingExtensions::IncrementalInflater inflater(0, 1 << 24);
         inflater.feed(input.substr(0, size / 3));
         inflater.feed(input.substr(size / 3));
         check(inflater.failed() == !whole);

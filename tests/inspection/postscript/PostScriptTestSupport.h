@@ -1,22 +1,17 @@
 #pragma once
 
-// What the PostScript tests share: scanner services that look nothing up (the scan's results
-// do not depend on the fonts of the machine), the found names of a scan, and a byte source that
-// records where it was read.
+// What the PostScript tests share: quiet scanner services and the found names of a scan (from
+// the scanner tests' common support), a scan of bytes, and a byte source that records where it
+// was read.
 
 #include "inspection/ByteSource.h"
 #include "inspection/VDDocumentScanner.h"
-#include "platform/core/Defaults.h"
 #include "tests/support/fixtures/DocumentFixtures.h"
-
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
+#include "tests/support/scanning/ScanTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,29 +19,9 @@
 
 namespace kestora::test::postscript {
 
-// The names of the fonts and the paths of the placed and embedded images, each in list order.
-struct Found {
-    QStringList fonts;
-    QStringList placed;
-    QStringList embedded;
-
-    static Found of(const inspection::ScanLists &lists);
-    bool operator==(const Found &other) const = default;
-};
-std::ostream &operator<<(std::ostream &out, const Found &found);
-void PrintTo(const Found &found, std::ostream *out);
-
-// Installs services without font look-ups, font activation or XMP information for its lifetime.
-class QuietServices {
-public:
-    QuietServices();
-    ~QuietServices();
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<platform::Defaults> m_defaults;
-    std::unique_ptr<inspection::ScopedScannerServices> m_scope;
-};
+// The found names and the quiet services are shared with the other scanner tests.
+using test::Found;
+using test::QuietServices;
 
 class PostScriptTest : public ::testing::Test {
 protected:

@@ -11,7 +11,7 @@
 namespace kestora::test::privatedata {
 namespace {
 
-using inspection::IncrementalInflater;
+using DecodingExtensions::IncrementalInflater;
 
 std::string inflateInSteps(std::string_view data, std::size_t step, std::size_t expected = 0,
                            std::size_t ceiling = std::size_t{1} << 30, bool *failed = nullptr)
@@ -72,6 +72,26 @@ TEST(PrivateDataInflater, OutputBeyondTheCeilingFails)
     EXPECT_TRUE(failed);
     EXPECT_EQ(inflateInSteps(data, 100, 0, 200'000, &failed).size(), 200'000u);
     EXPECT_FALSE(failed);
+}
+
+// The inflater and the whole-data decoder share one core: at and around the ceiling, and for a
+// first capacity that is too small, too large or beyond the ceiling, they give the same answer.
+TEST(PrivateDataInflater, AgreesWithTheFlateDecoderAtTheCeiling)
+{
+    const std::string plain = mixedContent(150'000, 5);
+    const std::string data = zlibCompress(plain);
+    for (const std::size_t ceiling : {plain.size() - 1, plain.size(), plain.size() + 1, std::size_t{70'000}}) {
+        const std::optional<std::string> whole = DecodingExtensions::initWithFlateData(data, ceiling);
+        ASSERT_EQ(whole.has_value(), ceiling >= plain.size()) << ceiling;
+        for (const std::size_t expected : {std::size_t{0}, std::size_t{1}, plain.size(), plain.size() * 2}) {
+            for (const std::size_t step : {std::size_t{1'000}, data.size()}) {
+                bool failed = false;
+                EXPECT_EQ(inflateInSteps(data, step, expected, ceiling, &failed), whole.value_or(std::string()))
+                    << ceiling << " " << expected << " " << step;
+                EXPECT_EQ(failed, !whole) << ceiling << " " << expected << " " << step;
+            }
+        }
+    }
 }
 
 std::string compressedDocument(const std::string &text, std::size_t pieceSize)

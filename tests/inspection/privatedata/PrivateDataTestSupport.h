@@ -1,49 +1,26 @@
 #pragma once
 
-// What the private-data tests share: scanner services that look nothing up, the found names of
-// a scan, and a recorder of the progress posted for a document.
+// What the private-data tests share: quiet scanner services and the found names of a scan (from
+// the scanner tests' common support), a scan of bytes, and a recorder of the progress posted for
+// a document.
 
 #include "inspection/ByteSource.h"
 #include "inspection/PrivateDataScanner.h"
 #include "inspection/VDDocumentScanner.h"
-#include "platform/core/Defaults.h"
 #include "tests/support/fixtures/DocumentFixtures.h"
-
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
+#include "tests/support/scanning/ScanTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <ostream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kestora::test::privatedata {
 
-// The names of the fonts and the paths of the placed and embedded images, each in list order.
-struct Found {
-    QStringList fonts;
-    QStringList placed;
-    QStringList embedded;
-
-    static Found of(const inspection::ScanLists &lists);
-    bool operator==(const Found &other) const = default;
-};
-void PrintTo(const Found &found, std::ostream *out);
-
-// Services without font look-ups, font activation or XMP information, for its lifetime.
-class QuietServices {
-public:
-    QuietServices();
-    ~QuietServices();
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<platform::Defaults> m_defaults;
-    std::unique_ptr<inspection::ScopedScannerServices> m_scope;
-};
+// The found names and the quiet services are shared with the other scanner tests.
+using test::Found;
+using test::QuietServices;
 
 // The progress fractions posted for one document while it lives.
 class ProgressRecorder {

@@ -1,29 +1,24 @@
 #include "platform/core/MainThread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
+
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace kestora::platform;
 
 namespace {
 
-void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-}
+using kestora::test::processEventsUntil;
 
 TEST(MainThreadTest, KnowsWhichThreadIsMain)
 {
@@ -59,6 +54,48 @@ TEST(MainThreadTest, RunAndWaitFromAWorkerRunsOnMainAndWaitsForIt)
     worker.join();
     EXPECT_TRUE(ranOnMain.load());
     EXPECT_TRUE(sawResult.load());
+}
+
+TEST(MainThreadTest, PlainDataHandedBackAndForthIsSeenOnBothSides)
+{
+    // No atomics: the hand-over alone must order the writes (a tsan build reports a race here
+    // if it doesn't).
+    std::vector<int> fromWorker;
+    std::vector<int> fromMain;
+    bool allSeen = true;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) {
+            fromWorker.push_back(i);
+            MainThread::runAndWait([&, i] {
+                if (fromWorker.size() != size_t(i + 1) || fromWorker.back() != i)
+                    allSeen = false;
+                fromMain.push_back(i * 2);
+            });
+            if (fromMain.size() != size_t(i + 1) || fromMain.back() != i * 2)
+                allSeen = false;
+        }
+        finished = true;
+    });
+    processEventsUntil([&] { return finished.load(); }, 20000);
+    worker.join();
+    EXPECT_TRUE(allSeen);
+    EXPECT_EQ(fromMain.size(), 200u);
+}
+
+TEST(MainThreadTest, AThrowingTaskReleasesTheWaitingWorker)
+{
+    std::atomic<bool> finished{false};
+    bool ranAfter = false;
+    std::thread worker([&] {
+        MainThread::runAndWait([] { throw std::runtime_error("task failed"); });
+        MainThread::runAndWait([&] { ranAfter = true; });
+        finished = true;
+    });
+    processEventsUntil([&] { return finished.load(); });
+    worker.join();
+    EXPECT_TRUE(finished.load());
+    EXPECT_TRUE(ranAfter);
 }
 
 TEST(MainThreadTest, LaterIsAlwaysQueuedAndKeepsOrder)

@@ -2,8 +2,9 @@
 #include "platform/core/NotificationCenter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
+
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@ using namespace kestora::platform;
 
 namespace {
 
-void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(1);
-    }
-}
+using kestora::test::processEventsUntil;
 
 TEST(NotificationCenterTest, ObserversFilterByNameAndObject)
 {

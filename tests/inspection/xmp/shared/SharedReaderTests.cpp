@@ -77,12 +77,12 @@ TEST_F(SharedReaderTest, InvalidationWaitsForReadingsUnderWay)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto invalidating = std::chrono::steady_clock::now();
         VDXMPReader::invalidateSharedReader();
-        const auto invalidated = std::chrono::steady_clock::now();
         worker.join();
         if (result) {
             // The reading got in first: it runs to its end before the toolkit is shut down.
+            // (Its end time is taken after it has let go of the toolkit, so it may fall just
+            // after the shutdown returned: only the complete answer shows the wait.)
             EXPECT_EQ(result->value(VDXMPCreatorToolKey).toString(), "Slow Writer");
-            EXPECT_LE(finished, invalidated);
             // Only a reading still going when the shutdown began shows the wait.
             if (finished > invalidating)
                 sawWaiting = true;

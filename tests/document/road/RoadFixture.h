@@ -1,0 +1,240 @@
+#pragma once
+
+// A collection window over generated Illustrator documents that use fixture fonts and place
+// images: what the end-to-end tests of the window's commands start from.
+
+#include "document/DocFilesModel.h"
+#include "document/ScanOrchestrator.h"
+#include "inspection/VDDocumentScanner.h"
+#include "platform/core/MainThread.h"
+#include "platform/fonts/FontRegistry.h"
+#include "tests/document/window/MyDocumentTestSupport.h"
+#include "tests/fixtures/fonts/FontFixture.h"
+#include "tests/support/fixtures/DocumentFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTreeView>
+#include <QWidget>
+
+#include <atomic>
+
+#include <memory>
+
+namespace kestora::test::road {
+
+// The window's entries by name, "Images[a.tif,b.eps]" style.
+inline QString shape(const KSDocFileRef &entry)
+{
+    QStringList parts;
+    for (const KSDocFileRef &child : entry->children()) {
+        QString part = child->name();
+        if (child->hasChildren())
+            part += QLatin1Char('[') + shape(child) + QLatin1Char(']');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+inline QStringList names(const KSDocFileList &entries)
+{
+    QStringList out;
+    for (const KSDocFileRef &e : entries)
+        out << e->name();
+    return out;
+}
+
+// The window's prompts with the collect's save panel, reveal and beep answered and recorded.
+class RoadPrompts : public RecordingPrompts {
+public:
+    QString chooseCollectDestination(QWidget *window, const QString &prompt, const QString &title,
+                                     const QString &proposedName) override
+    {
+        panels.push_back({prompt, title, proposedName, window != nullptr});
+        return destination;
+    }
+    bool revealFolder(const QString &path) override
+    {
+        revealed << path;
+        return true;
+    }
+    void beep() override { ++beeps; }
+
+    struct Panel {
+        QString prompt, title, proposedName;
+        bool hadWindow = false;
+    };
+    std::vector<Panel> panels;
+    QString destination;
+    QStringList revealed;
+    int beeps = 0;
+};
+
+// Screenshots of the states the tests reach, taken when KESTORA_ROAD_SCREENSHOTS names a folder
+// and the tests run on an X server (tools/screenshots/take.sh runs them under Xvfb); otherwise
+// nothing is taken.
+inline QString screenshotFolder()
+{
+    return qEnvironmentVariable("KESTORA_ROAD_SCREENSHOTS");
+}
+
+// Lets the windows draw, then grabs the screen as name.png.
+inline void snapshot(const QString &name)
+{
+    const QString folder = screenshotFolder();
+    if (folder.isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->repaint();
+    QCoreApplication::processEvents();
+    const int rc = QProcess::execute(QStringLiteral("import"),
+                                     {QStringLiteral("-window"), QStringLiteral("root"),
+                                      QDir(folder).filePath(name + QStringLiteral(".png"))});
+    EXPECT_EQ(rc, 0) << "import failed for " << qPrintable(name);
+}
+
+class RoadTest : public MyDocumentTest {
+protected:
+    RoadTest()
+    {
+        prompts = roadPrompts;
+        defaults().setBool(QStringLiteral("Scan for Embedded Images"), true);
+        defaults().setBool(QStringLiteral("Scan Placed Images For Fonts"), true);
+        defaults().setBool(QStringLiteral("Locate Missing Images in Same Folder as Document"), true);
+    }
+    void TearDown() override
+    {
+        if (document)
+            drain();
+        m_sheetShot.reset();
+        document.reset();
+        platform::FontRegistry::setShared(nullptr);
+    }
+
+    // The document with the scanning hooks the application uses, its window shown.
+    MyDocument &openWindow()
+    {
+        MyDocumentServices s = services();
+        s.hooks = nullptr;
+        document = std::make_unique<MyDocument>(s);
+        document->showWindows();
+        return *document;
+    }
+
+    // Two documents sharing a photo and a font; the poster places an EPS that brings a Type 1
+    // font. Fonts come from a fixture folder, not the machine's.
+    bool makeJob()
+    {
+        const QString dejaVu = fonts::dejaVu(QStringLiteral("DejaVuSans"));
+        const QString nimbus = fonts::urwType1(QStringLiteral("NimbusSans-Bold"));
+        if (!QFileInfo(dejaVu).isFile() || !QFileInfo(nimbus).isFile())
+            return false;
+        fontFolder.add(dejaVu);
+        fontFolder.add(nimbus);
+        std::shared_ptr<platform::FontRegistry> registry = fontFolder.registry();
+        if (!registry)
+            return false;
+        platform::FontRegistry::setShared(registry);
+        inspection::ScannerServices scanner = inspection::ScannerServices::standard();
+        scanner.defaults = &defaults();
+        scannerScope = std::make_unique<inspection::ScopedScannerServices>(std::move(scanner));
+
+        QDir().mkpath(path(QStringLiteral("job")));
+        artPath = path(QStringLiteral("job/art.eps"));
+        photoPath = path(QStringLiteral("job/photo.tif"));
+        if (!writeFile(photoPath, QByteArrayLiteral("II*\0photo bytes")))
+            return false;
+        EpsFixture art(LineEnd::LF);
+        art.addDocumentFonts({"NimbusSans-Bold"});
+        if (!art.write(artPath))
+            return false;
+
+        EpsFixture poster(LineEnd::CR);
+        poster.setIllustratorCreator("8.0");
+        poster.addDocumentFonts({"DejaVuSans"});
+        poster.addDocumentFiles({artPath.toStdString(), photoPath.toStdString()});
+        posterPath = path(QStringLiteral("job/Poster.ai"));
+        EpsFixture flyer(LineEnd::CR);
+        flyer.setIllustratorCreator("8.0");
+        flyer.addDocumentFonts({"DejaVuSans"});
+        flyer.addDocumentFiles({photoPath.toStdString()});
+        flyerPath = path(QStringLiteral("job/Flyer.ai"));
+        return poster.write(posterPath) && flyer.write(flyerPath);
+    }
+
+    // While screenshots are taken: the first "Found font" message of a scan holds the worker
+    // until the status sheet showing it has been grabbed.
+    void snapshotStatusSheetDuringScan(const QString &name)
+    {
+        if (screenshotFolder().isEmpty())
+            return;
+        MyDocumentScanning::of(*document); // its observer comes first and fills the sheet
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        m_sheetShot = platform::ScopedObservation(
+            platform::NotificationCenter::defaultCenter(),
+            platform::NotificationCenter::defaultCenter().addObserver(
+                VDQNScanningStatusMessageNotification, document.get(),
+                [taken, name](const platform::Notification &) {
+                    if (taken->exchange(true))
+                        return;
+                    scanRunOnMainAndWait([name] { snapshot(name); });
+                }));
+    }
+
+    DocumentRunQueue &runQueue() { return MyDocumentScanning::of(*document).runQueue(); }
+    bool drain(int timeoutMs = 30000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        DocumentRunQueue &queue = runQueue();
+        while ((queue.isBusy() || platform::Worker::runningCount() > 0) && timer.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        return !queue.isBusy();
+    }
+
+    // The command of the window's Collection menu.
+    platform::MenuCommand command(const QString &id)
+    {
+        for (platform::MenuCommand &c : document->collectionMenu().commands)
+            if (c.id == id)
+                return c;
+        ADD_FAILURE() << "no command " << qPrintable(id);
+        return {};
+    }
+    bool enabled(const QString &id) { return command(id).isEnabled(); }
+    void trigger(const QString &id) { command(id).trigger(); }
+
+    void selectInDocuments(const KSDocFileList &entries)
+    {
+        QTreeView *view = document->docOutlineView();
+        view->clearSelection();
+        for (const KSDocFileRef &e : entries)
+            view->selectionModel()->select(document->docFilesModel()->indexForEntry(e),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    KSDocFileRef group(const QString &name) const
+    {
+        for (const KSDocFileRef &g : document->collFiles())
+            if (g->name() == name)
+                return g;
+        return nullptr;
+    }
+
+    std::shared_ptr<RoadPrompts> roadPrompts = std::make_shared<RoadPrompts>();
+    std::unique_ptr<MyDocument> document;
+    fonts::FontFolder fontFolder;
+    std::unique_ptr<inspection::ScopedScannerServices> scannerScope;
+    platform::ScopedObservation m_sheetShot;
+    QString artPath, photoPath, posterPath, flyerPath;
+};
+
+} // namespace kestora::test::road
