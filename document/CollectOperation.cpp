@@ -8,6 +8,7 @@
 #include "platform/files/Files.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 
 namespace files = kestora::platform::files;
 namespace paths = kestora::platform::paths;
@@ -123,22 +124,27 @@ private:
         else
             return m_plan.destination;
         const QString folder = paths::stringByAppendingPathComponent(m_plan.destination, name);
-        bool isDirectory = false;
-        if (files::fileExists(folder, &isDirectory) && isDirectory)
+        if (m_madeFolders.contains(folder))
             return folder;
         kestora::platform::FileError error;
         if (!files::createDirectory(folder, &error)) {
+            // A document of that name copied before takes the place of the folder.
             fileOperationAlert(error.message, folder);
             return QString();
         }
+        m_madeFolders.insert(folder);
         return folder;
     }
 
     void copyItems()
     {
-        // One hand-over per file: the step of the file before and the name of this one together,
-        // so that the sheet costs the copy little.
-        bool stepPending = false;
+        // The sheet is brought up to date at most every few milliseconds, with the file being
+        // copied and the steps of those before it: a hand-over per file would cost a collect of
+        // many small files more than their copying.
+        constexpr qint64 kSheetIntervalNs = 15'000'000;
+        QElapsedTimer sinceSheet;
+        int pendingSteps = 0;
+        bool firstShown = false;
         for (const CollectItem &item : m_plan.items) {
             if (cancelled()) {
                 m_result.outcome = CollectResult::Outcome::Cancelled;
@@ -146,15 +152,19 @@ private:
             }
             if (item.docType != KSDocTypeDocument && item.docType != KSDocTypeImage && item.docType != KSDocTypeFont)
                 continue;
-            onMain([&](CollectOperation &op) {
-                if (stepPending)
-                    op.m_sheet.incrementWithDelta(1.0);
-                op.m_sheet.setIcon(item.icon);
-                op.m_sheet.setTitle(format(QStringLiteral("%@: %@"), m_copying, item.name));
-                op.m_sheet.setDescription(m_description);
-                op.m_sheet.display();
-            });
-            stepPending = true;
+            if (!firstShown || sinceSheet.nsecsElapsed() >= kSheetIntervalNs) {
+                onMain([&](CollectOperation &op) {
+                    if (pendingSteps > 0)
+                        op.m_sheet.incrementWithDelta(pendingSteps);
+                    op.m_sheet.setIcon(item.icon);
+                    op.m_sheet.setTitle(format(QStringLiteral("%@: %@"), m_copying, item.name));
+                    op.m_sheet.setDescription(m_description);
+                    op.m_sheet.display();
+                });
+                pendingSteps = 0;
+                firstShown = true;
+                sinceSheet.start();
+            }
             if (m_beforeCopy)
                 m_beforeCopy(item);
             if (copyItem(item)) {
@@ -164,10 +174,11 @@ private:
                 m_result.copyLog += failureLine(item);
                 ++m_result.failed;
             }
+            ++pendingSteps;
         }
-        if (stepPending) {
-            onMain([](CollectOperation &op) {
-                op.m_sheet.incrementWithDelta(1.0);
+        if (pendingSteps > 0) {
+            onMain([&](CollectOperation &op) {
+                op.m_sheet.incrementWithDelta(pendingSteps);
                 op.m_sheet.display();
             });
         }
@@ -225,6 +236,8 @@ private:
     const QString m_copying;
     const QString m_description;
     CollectResult m_result;
+    // The subfolders this run made (the new folder held nothing else when it was made).
+    QSet<QString> m_madeFolders;
 };
 
 CollectOperation::CollectOperation(CollectPrompts &prompts, StatusSheetModel &sheet, DocumentRunQueue &queue,

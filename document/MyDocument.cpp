@@ -3,6 +3,7 @@
 #include "document/DocFilesModel.h"
 #include "document/NotesSheet.h"
 #include "document/ScanOrchestrator.h"
+#include "document/StatusSheet.h"
 #include "document/model/KSDocFileFunctions.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
@@ -133,6 +134,63 @@ private:
 
 } // namespace
 
+// The status sheet's view while the document waits for its runs to end: it shows what the sheet
+// shows, and cancels every run that opens the sheet meanwhile (opening clears the cancel flag, so
+// a run queued behind the cancelled one, or one not yet started when the close came, would
+// otherwise run to its end).
+class MyDocument::RunStoppingSheetView : public StatusSheetView {
+public:
+    RunStoppingSheetView(MyDocument &document, StatusSheetModel &model, StatusSheet *shown)
+        : m_document(document), m_model(model), m_shown(shown)
+    {
+    }
+    StatusSheet *shown() const { return m_shown; }
+
+    void showSheet() override
+    {
+        if (m_shown)
+            m_shown->showSheet();
+        if (m_document.isWaitingForRuns())
+            m_model.cancelCurrentEvent();
+    }
+    void hideSheet() override
+    {
+        if (m_shown)
+            m_shown->hideSheet();
+    }
+    void setIcon(const QImage &icon) override
+    {
+        if (m_shown)
+            m_shown->setIcon(icon);
+    }
+    void setTitle(const QString &title) override
+    {
+        if (m_shown)
+            m_shown->setTitle(title);
+    }
+    void setDescription(const QString &description) override
+    {
+        if (m_shown)
+            m_shown->setDescription(description);
+    }
+    void setProgress(const SheetProgress &progress) override
+    {
+        if (m_shown)
+            m_shown->setProgress(progress);
+    }
+    void display() override
+    {
+        if (m_shown)
+            m_shown->display();
+    }
+
+private:
+    MyDocument &m_document;
+    StatusSheetModel &m_model;
+    // The sheet over the window; when it goes, it takes this view off the model itself.
+    QPointer<StatusSheet> m_shown;
+};
+
 MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
     : Document(parent), m_services(std::move(services))
 {
@@ -169,6 +227,12 @@ MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
 
 MyDocument::~MyDocument()
 {
+    if (m_runStoppingView) {
+        // The model outlives this view (it goes with the document's children): it gets the sheet
+        // back, or nothing when the sheet has gone.
+        MyDocumentScanning::of(*this).sheet().setView(m_runStoppingView->shown());
+        m_runStoppingView.reset();
+    }
     m_activeObservation.reset();
     m_atsObservation.reset();
     m_ats256Observation.reset();
@@ -285,6 +349,25 @@ bool MyDocument::runIsUnderWay() const
     return MyDocumentScanning::of(const_cast<MyDocument &>(*this)).runQueue().isBusy();
 }
 
+bool MyDocument::hasRunUnderWay() const
+{
+    return runIsUnderWay() || Document::hasRunUnderWay();
+}
+
+void MyDocument::cancelRuns()
+{
+    MyDocumentScanning &scanning = MyDocumentScanning::of(*this);
+    if (!m_runStoppingView) {
+        // The sheet over the window is made now if a run has not made it yet, so that it is the
+        // one the view shows.
+        scanning.scanWillOpenSheet();
+        StatusSheet *shown = window() ? window()->findChild<StatusSheet *>() : nullptr;
+        m_runStoppingView = std::make_unique<RunStoppingSheetView>(*this, scanning.sheet(), shown);
+        scanning.sheet().setView(m_runStoppingView.get());
+    }
+    scanning.sheet().cancelCurrentEvent();
+}
+
 CollectOperation &MyDocument::collectOperation()
 {
     if (!m_collect) {
@@ -299,6 +382,8 @@ CollectOperation &MyDocument::collectOperation()
 
 void MyDocument::collectFiles()
 {
+    if (isWaitingForRuns())
+        return;
     if (!validateMenuItem(QStringLiteral("collectFiles:"))) {
         prompts().beep();
         return;
@@ -317,6 +402,8 @@ void MyDocument::collectFiles()
 
 void MyDocument::scanSelectedDocuments()
 {
+    if (isWaitingForRuns())
+        return;
     KSDocFileList documents = selectedDocuments();
     KSDocFileList images = selectedEpsImages();
     if (documents.empty() && images.empty())
@@ -351,6 +438,11 @@ bool MyDocument::validateMenuItem(const QString &action) const
     const auto anyExists = [](const KSDocFileList &entries) {
         return std::any_of(entries.cbegin(), entries.cend(), [](const KSDocFileRef &e) { return e->exists(); });
     };
+    // While the document waits for its runs to end before closing, no new one starts.
+    if (isWaitingForRuns()
+        && (action == QLatin1String("scanAllDocuments:") || action == QLatin1String("scanSelectedDocuments:")
+            || action == QLatin1String("collectFiles:")))
+        return false;
     if (action == QLatin1String("scanAllDocuments:") || action == QLatin1String("updateCollectionFiles:"))
         return !m_docFiles.empty();
     if (action == QLatin1String("scanSelectedDocuments:"))
@@ -756,6 +848,15 @@ void MyDocument::rebuildCollectionTree()
 
 void MyDocument::scanDocumentsInArray(const KSDocFileList &docFiles)
 {
+    if (isWaitingForRuns()) {
+        // The document is closing: the entries keep needing a scan, which the window shows if
+        // the close is called off.
+        for (const KSDocFileRef &entry : docFiles)
+            if (entry)
+                entry->setNeedsScan(true);
+        updateCollectionFiles();
+        return;
+    }
     hooks().scanDocumentsInArray(*this, docFiles);
 }
 

@@ -127,6 +127,14 @@ public:
     void appMadeActive(const kestora::platform::Notification &notification);
     void atsDBChangedHandler(const kestora::platform::Notification &notification);
 
+    // ---- closing while a scan or collect runs
+    // A scan or collect of this document is running or waiting (its run queue, its workers).
+    bool hasRunUnderWay() const override;
+    // Cancel, as the status sheet's Cancel does; a run that starts while the document waits to
+    // close (or the application to quit) is cancelled as it opens its sheet, and no new scan or
+    // collect is started meanwhile.
+    void cancelRuns() override;
+
     // Closing an untitled collection asks nothing when "Ask To Save Modified Untitled Documents
     // Before Closing" is off.
     bool isDocumentEdited() const override;
@@ -183,6 +191,7 @@ protected:
     kestora::platform::MenuBarSpec menuBarSpec() override;
 
 private:
+    class RunStoppingSheetView;
     const kestora::platform::DocumentTypes &documentTypes() const;
     // A scan or collect of this document is running or waiting.
     bool runIsUnderWay() const;
@@ -214,6 +223,7 @@ private:
     std::unique_ptr<CollectPrompts> m_collectPrompts;
     std::unique_ptr<CollectOperation> m_collect;
     std::optional<CollectResult> m_lastCollectResult;
+    std::unique_ptr<RunStoppingSheetView> m_runStoppingView;
 
     kestora::platform::ScopedObservation m_activeObservation;
     kestora::platform::ScopedObservation m_atsObservation;

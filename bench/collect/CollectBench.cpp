@@ -384,8 +384,9 @@ int benchmark(const QString &dir, double gigabytes)
             .arg(double(collection.host.tree.totalCollSize()) / 1048576.0, 0, 'f', 1));
 
     // KESTORA_BENCH_COLLECTION_FILE: also save the scanned collection there (for trying the
-    // COLLECTION DEST form on it; its files are removed with the rest at the end).
-    if (const QString saveAs = qEnvironmentVariable("KESTORA_BENCH_COLLECTION_FILE"); !saveAs.isEmpty()) {
+    // COLLECTION DEST form on it; the generated files are then kept).
+    const QString saveAs = qEnvironmentVariable("KESTORA_BENCH_COLLECTION_FILE");
+    if (!saveAs.isEmpty()) {
         const auto bytes = CollectionFile::write(CollectionSettings{}, collection.host.docFiles);
         QFile out(saveAs);
         if (!bytes || !out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size())
@@ -434,7 +435,10 @@ int benchmark(const QString &dir, double gigabytes)
                 .arg(collectTimes.back(), 0, 'f', 3)
                 .arg(cpTimes.back(), 0, 'f', 3));
     }
-    QDir(runDir).removeRecursively();
+    if (saveAs.isEmpty())
+        QDir(runDir).removeRecursively();
+    else
+        say(QStringLiteral("kept %1 for %2").arg(sourceDir, saveAs));
     kestora::platform::FontRegistry::setShared(nullptr);
     if (status != 0)
         return status;

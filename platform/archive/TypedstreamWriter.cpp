@@ -438,10 +438,7 @@ private:
         using Kind = ArchiveValue::Kind;
         switch (value.kind()) {
         case Kind::String: {
-            if (value.isMutable())
-                writeClassChain(m_mutableStringChain);
-            else
-                writeClassChain(m_stringChain);
+            writeClassChain(value.isMutable() ? m_mutableStringChain : m_stringChain);
             writeSharedString(m_plusType);
             writeUnsharedString(value.toString().toUtf8());
             return;
@@ -474,10 +471,7 @@ private:
             return;
         }
         case Kind::Data: {
-            if (value.isMutable())
-                writeClassChain(m_mutableDataChain);
-            else
-                writeClassChain(m_dataChain);
+            writeClassChain(value.isMutable() ? m_mutableDataChain : m_dataChain);
             const QByteArray bytes = value.toData();
             writeCountGroup(bytes.size());
             writeSharedString("[" + QByteArray::number(bytes.size()) + "c]");
@@ -485,10 +479,7 @@ private:
             return;
         }
         case Kind::Array: {
-            if (value.isMutable())
-                writeClassChain(m_mutableArrayChain);
-            else
-                writeClassChain(m_arrayChain);
+            writeClassChain(value.isMutable() ? m_mutableArrayChain : m_arrayChain);
             const ArchiveValueList &elements = value.elements();
             writeCountGroup(qsizetype(elements.size()));
             for (const ArchiveValue &e : elements)
@@ -496,10 +487,7 @@ private:
             return;
         }
         case Kind::Dictionary: {
-            if (value.isMutable())
-                writeClassChain(m_mutableDictionaryChain);
-            else
-                writeClassChain(m_dictionaryChain);
+            writeClassChain(value.isMutable() ? m_mutableDictionaryChain : m_dictionaryChain);
             const std::vector<ArchiveEntry> &entries = value.entries();
             writeCountGroup(qsizetype(entries.size()));
             for (const auto &[key, v] : entries) {

@@ -24,9 +24,32 @@ bool isMainThread()
 
 namespace {
 
-// A waiting caller and the main thread's run of its task. The main thread takes the mutex before
-// running the task (after the caller released it) and again to say it is done, so each side sees
-// what the other wrote; Qt's own event queue gives no order a race detector can see.
+// Qt's event queue gives no order that a race detector can see (Debian's Qt isn't built for
+// one), so every hand-over to the main thread also goes through this mutex: the poster holds it
+// while it makes and queues the task, and the main thread takes it before the task reads
+// anything. What the poster wrote before is then ordered before the task, also for the detector.
+std::mutex &postingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void post(QCoreApplication *app, Task task)
+{
+    std::lock_guard<std::mutex> lock(postingMutex());
+    QMetaObject::invokeMethod(
+        app,
+        [task = std::move(task)] {
+            {
+                std::lock_guard<std::mutex> ordered(postingMutex());
+            }
+            task();
+        },
+        Qt::QueuedConnection);
+}
+
+// A waiting caller: the main thread says "done" under the mutex, so the caller sees what the
+// task wrote.
 struct HandOff {
     std::mutex mutex;
     std::condition_variable ended;
@@ -42,7 +65,8 @@ struct HandOff {
     }
 };
 
-// The queued side: runs the task once, and releases the caller also when it is dropped unrun.
+// The queued side of runAndWait: runs the task once, and releases the caller also when it is
+// dropped unrun (the application went with it still queued).
 class QueuedTask {
 public:
     QueuedTask(std::shared_ptr<HandOff> handOff, const Task *task) : m_handOff(std::move(handOff)), m_task(task) {}
@@ -59,9 +83,7 @@ public:
         const std::shared_ptr<HandOff> handOff = std::move(m_handOff);
         if (!handOff)
             return;
-        {
-            std::lock_guard<std::mutex> lock(handOff->mutex);
-        }
+        // Nothing may leave through Qt's event loop (and the caller must be released).
         try {
             (*m_task)();
         } catch (const std::exception &error) {
@@ -89,12 +111,8 @@ void runAndWait(Task task)
         return;
     }
     auto handOff = std::make_shared<HandOff>();
-    {
-        // Released here, taken by the main thread before the task runs.
-        std::lock_guard<std::mutex> lock(handOff->mutex);
-    }
     auto queued = std::make_shared<QueuedTask>(handOff, &task);
-    QMetaObject::invokeMethod(app, [queued] { queued->run(); }, Qt::QueuedConnection);
+    post(app, [queued] { queued->run(); });
     queued.reset(); // the event holds the only reference: dropping it unrun releases us
     std::unique_lock<std::mutex> lock(handOff->mutex);
     handOff->ended.wait(lock, [&] { return handOff->done; });
@@ -110,7 +128,7 @@ void later(Task task)
         task();
         return;
     }
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    post(app, std::move(task));
 }
 
 } // namespace MainThread

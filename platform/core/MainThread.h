@@ -31,7 +31,8 @@ bool isMainThread();
 void runAndWait(Task task);
 
 // Queues task to the main thread's event loop, even when called on the main thread (so it runs
-// after the current event). Without a QCoreApplication the task runs at once, with a warning.
+// after the current event); what the caller wrote before is visible to the task, race detectors
+// included. Without a QCoreApplication the task runs at once, with a warning.
 void later(Task task);
 
 } // namespace MainThread

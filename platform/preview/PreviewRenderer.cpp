@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace kestora::platform {
 
@@ -138,8 +139,9 @@ QImage PreviewRenderer::imageOfData(const QByteArray &bytes, const QSize &box) c
         if (!header || !header->sectionsFitIn(bytes.size()))
             return {};
         // Already in memory: no section is too large to take.
-        return renderDosEpsSections(
-            *header, [&](qint64 offset, qint64 length) { return std::optional(bytes.mid(offset, length)); }, box);
+        constexpr qint64 unlimited = std::numeric_limits<qint64>::max();
+        return renderDosEpsSections(*header, {unlimited, unlimited},
+                                    [&](qint64 offset, qint64 length) { return bytes.mid(offset, length); }, box);
     }
     case PreviewFormat::PostScript:
         return renderPostScriptData(bytes, box);
@@ -214,33 +216,24 @@ QImage PreviewRenderer::renderDosEps(const QString &path, const QSize &box) cons
     const std::optional<DosEpsHeader> header = DosEpsHeader::parse(file.read(DosEpsHeader::kSize));
     if (!header || !header->sectionsFitIn(file.size()))
         return {};
-    const qint64 tiffEnd = qint64(header->tiffOffset) + header->tiffLength;
-    const auto section = [&](qint64 offset, qint64 length) -> std::optional<QByteArray> {
-        const bool isTiff = header->hasTiffPreview() && offset == header->tiffOffset && offset + length == tiffEnd;
-        if (length > (isTiff ? kMaxEmbeddedPreviewSize : kMaxPostScriptSectionSize))
-            return std::nullopt;
-        return readSection(file, offset, length);
-    };
-    return renderDosEpsSections(*header, section, box);
+    return renderDosEpsSections(*header, {kMaxEmbeddedPreviewSize, kMaxPostScriptSectionSize},
+                                [&](qint64 offset, qint64 length) { return readSection(file, offset, length); }, box);
 }
 
-QImage PreviewRenderer::renderDosEpsSections(const DosEpsHeader &header,
-                                             const std::function<std::optional<QByteArray>(qint64, qint64)> &section,
+QImage PreviewRenderer::renderDosEpsSections(const DosEpsHeader &header, const DosEpsLimits &limits,
+                                             const std::function<QByteArray(qint64, qint64)> &read,
                                              const QSize &box) const
 {
-    if (header.hasTiffPreview()) {
-        if (const std::optional<QByteArray> tiff = section(header.tiffOffset, header.tiffLength)) {
-            QImage preview = QtImageReader::readData(*tiff, box);
-            if (!preview.isNull())
-                return preview;
-        }
+    if (header.hasTiffPreview() && header.tiffLength <= limits.tiffPreview) {
+        QImage preview = QtImageReader::readData(read(header.tiffOffset, header.tiffLength), box);
+        if (!preview.isNull())
+            return preview;
     }
-    if (header.postScriptLength == 0)
+    if (header.postScriptLength == 0 || header.postScriptLength > limits.postScript)
         return {};
     // Ghostscript is handed the PostScript section alone, so the binary header and preview
     // cannot confuse it.
-    const std::optional<QByteArray> postScript = section(header.postScriptOffset, header.postScriptLength);
-    return postScript ? renderPostScriptData(*postScript, box) : QImage();
+    return renderPostScriptData(read(header.postScriptOffset, header.postScriptLength), box);
 }
 
 } // namespace kestora::platform

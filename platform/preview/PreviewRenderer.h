@@ -17,7 +17,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace kestora::platform {
 
@@ -51,11 +50,16 @@ private:
     QImage renderPostScriptFile(const QString &path, const QByteArray &head, const QSize &box) const;
     QImage renderPostScriptData(const QByteArray &postScript, const QSize &box) const;
     QImage renderDosEps(const QString &path, const QSize &box) const;
-    // A DOS EPS file's picture from its sections, wherever they are held: section(offset,
-    // length) gives the bytes, or nullopt for a section too large to take.
-    QImage renderDosEpsSections(const DosEpsHeader &header,
-                                const std::function<std::optional<QByteArray>(qint64, qint64)> &section,
-                                const QSize &box) const;
+    // Limits on the DOS EPS sections taken: a larger TIFF preview is passed over, a larger
+    // PostScript section gives no picture.
+    struct DosEpsLimits {
+        qint64 tiffPreview;
+        qint64 postScript;
+    };
+    // A DOS EPS file's picture from its sections, wherever they are held (read(offset, length)
+    // gives their bytes): the TIFF preview when Qt reads it, else the PostScript drawn.
+    QImage renderDosEpsSections(const DosEpsHeader &header, const DosEpsLimits &limits,
+                                const std::function<QByteArray(qint64, qint64)> &read, const QSize &box) const;
 
     Ghostscript m_ghostscript;
 };

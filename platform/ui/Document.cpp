@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 
 #include "platform/core/Localization.h"
+#include "platform/core/MainThread.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/DocumentPrompts.h"
 #include "platform/ui/DocumentTypes.h"
@@ -166,6 +167,12 @@ void Document::updateWindowTitle()
 bool Document::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && !m_closing) {
+        if (hasRunUnderWay()) {
+            // The window stays until the runs have stopped; then the close comes back.
+            event->ignore();
+            closeAfterRuns();
+            return true;
+        }
         // The window's close box is the Close command: the document decides, and when it may go
         // the window closes with this very event (so the application sees its last window close).
         if (!canClose()) {
@@ -293,6 +300,10 @@ bool Document::close()
 {
     if (m_closing)
         return true;
+    if (hasRunUnderWay()) {
+        closeAfterRuns();
+        return false;
+    }
     if (!canClose())
         return false;
     m_closing = true;
@@ -305,6 +316,50 @@ bool Document::close()
     if (m_controller)
         m_controller->removeDocument(this);
     return true;
+}
+
+bool Document::hasRunUnderWay() const
+{
+    return Worker::isBusy(this);
+}
+
+bool Document::isWaitingForRuns() const
+{
+    return m_closeAfterRuns || (m_controller && m_controller->isQuitPending());
+}
+
+void Document::closeAfterRuns()
+{
+    cancelRuns();
+    if (m_closeAfterRuns)
+        return; // already waiting
+    m_closeAfterRuns = true;
+    QPointer<Document> self(this);
+    Worker::whenIdle(this, [self] {
+        if (self)
+            self->runsEndedForClose();
+    });
+}
+
+void Document::runsEndedForClose()
+{
+    m_closeAfterRuns = false;
+    if (hasRunUnderWay()) {
+        // A run queued behind the last one is starting: it is stopped too, and the close waits
+        // for it. Looked at again from the event loop, so that a run whose worker is not yet
+        // counted cannot make this spin.
+        QPointer<Document> self(this);
+        m_closeAfterRuns = true;
+        cancelRuns();
+        MainThread::later([self] {
+            if (!self)
+                return;
+            self->m_closeAfterRuns = false;
+            self->closeAfterRuns();
+        });
+        return;
+    }
+    close();
 }
 
 } // namespace kestora::platform

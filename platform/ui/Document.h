@@ -70,6 +70,21 @@ public:
     // The question without closing: true when the document may go (saved or changes dropped).
     bool canClose();
 
+    // ---- runs: work of the document on worker threads (Worker::start with the document)
+    // A document is never destroyed under its worker. A close asked for while a run is under way
+    // asks the runs to stop (cancelRuns), keeps the window and answers false; once every run has
+    // ended (Worker::whenIdle, never a blocking wait) the close goes on as usual, with its
+    // question about unsaved changes. The application's quit waits the same way.
+    //
+    // Whether a run is under way or waiting; the base answers Worker::isBusy. Main thread only.
+    virtual bool hasRunUnderWay() const;
+    // Asks the runs under way, and those waiting, to stop at their next step.
+    virtual void cancelRuns() {}
+    // A close waits for the runs to end.
+    bool isClosePending() const { return m_closeAfterRuns; }
+    // A close or the application's quit waits for the runs: no new run should start.
+    bool isWaitingForRuns() const;
+
     DocumentController *controller() const { return m_controller; }
 
 signals:
@@ -99,6 +114,9 @@ private:
     QString saveTypeName() const;
     void showError(const QString &fallbackTitle, const DocumentError &error);
     int untitledNumber() const;
+    // Cancels the runs and closes once they have ended.
+    void closeAfterRuns();
+    void runsEndedForClose();
 
     QString m_filePath;
     QString m_fileType;
@@ -107,6 +125,7 @@ private:
     QPointer<QMainWindow> m_window;
     DocumentController *m_controller = nullptr;
     bool m_closing = false;
+    bool m_closeAfterRuns = false;
 };
 
 } // namespace kestora::platform

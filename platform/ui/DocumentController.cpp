@@ -1,6 +1,7 @@
 #include "platform/ui/DocumentController.h"
 
 #include "platform/core/Localization.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/Document.h"
@@ -244,19 +245,69 @@ bool DocumentController::closeAllDocuments()
     for (Document *document : documents) {
         if (std::find(m_documents.begin(), m_documents.end(), document) == m_documents.end())
             continue;
-        if (!document->close())
+        if (!document->close() && !document->isClosePending())
             return false;
     }
-    return true;
+    return std::none_of(documents.begin(), documents.end(), [this](Document *document) {
+        return std::find(m_documents.begin(), m_documents.end(), document) != m_documents.end();
+    });
 }
 
 bool DocumentController::terminate()
 {
-    if (!closeAllDocuments())
+    if (m_documentsStillRunning > 0)
+        return false; // this quit is already waiting
+    m_quitPending = true;
+    if (waitForRunsBeforeQuit())
         return false;
+    // The questions about unsaved changes run the event loop, in which a run may start after all:
+    // then the quit waits for it as well.
+    const bool closed = closeAllDocuments();
+    if (!closed) {
+        if (waitForRunsBeforeQuit())
+            return false;
+        m_quitPending = false;
+        return false;
+    }
+    m_quitPending = false;
     notifyWillTerminate();
     QCoreApplication::quit();
     return true;
+}
+
+bool DocumentController::waitForRunsBeforeQuit()
+{
+    std::vector<Document *> running;
+    for (Document *document : m_documents) {
+        if (document->hasRunUnderWay())
+            running.push_back(document);
+    }
+    if (running.empty())
+        return false;
+    m_documentsStillRunning = int(running.size());
+    QPointer<DocumentController> self(this);
+    for (Document *document : running) {
+        document->cancelRuns();
+        Worker::whenIdle(document, [self] {
+            if (self)
+                self->documentRunsEndedBeforeQuit();
+        });
+    }
+    return true;
+}
+
+void DocumentController::documentRunsEndedBeforeQuit()
+{
+    if (--m_documentsStillRunning > 0)
+        return;
+    m_documentsStillRunning = 0;
+    // From the event loop: the last run's end is still being handled, and the quit looks at
+    // every document again (one that started a run meanwhile is waited for too).
+    QPointer<DocumentController> self(this);
+    MainThread::later([self] {
+        if (self && self->m_quitPending)
+            self->terminate();
+    });
 }
 
 void DocumentController::notifyWillTerminate()

@@ -83,11 +83,15 @@ public:
     // the untitled document opens as at launch.
     void openRequestedFiles(const QStringList &paths);
     // Asks every edited document, one by one, whether to save; false when one said Cancel (the
-    // documents already closed stay closed).
+    // documents already closed stay closed) or one waits for its runs to end (it closes then).
     bool closeAllDocuments();
     // Quit: closeAllDocuments, then the delegate's applicationWillTerminate and the event loop's
-    // end. false when a document kept the application running.
+    // end. false when a document kept the application running, or while the quit waits: when
+    // documents have runs under way (Document::hasRunUnderWay) the runs are asked to stop, and
+    // the quit goes on once they have all ended (the event loop keeps running for them).
     bool terminate();
+    // A quit waits for documents' runs to end.
+    bool isQuitPending() const { return m_quitPending; }
 
     // ---- for the documents
     void addDocument(std::unique_ptr<Document> document);
@@ -103,6 +107,10 @@ private:
     void alertCannotOpen(const QString &path, const QString &message);
     void applicationStateChanged(Qt::ApplicationState state);
     void notifyWillTerminate();
+    // Asks the runs of every document to stop and goes on with the quit once they have ended;
+    // false when no document has a run under way.
+    bool waitForRunsBeforeQuit();
+    void documentRunsEndedBeforeQuit();
 
     DocumentTypes m_types;
     std::map<QString, Factory> m_factories;
@@ -112,6 +120,9 @@ private:
     std::vector<Document *> m_documents;
     Qt::ApplicationState m_lastState = Qt::ApplicationInactive;
     bool m_terminateSent = false;
+    // Set from the quit's start until it ends or is refused: documents start no new runs then.
+    bool m_quitPending = false;
+    int m_documentsStillRunning = 0;
 };
 
 } // namespace kestora::platform

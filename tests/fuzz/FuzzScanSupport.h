@@ -24,15 +24,17 @@ inline void check(bool condition)
         std::abort();
 }
 
-// Installs the scan-only services for the rest of the program; call it once. The defaults the
-// scanner reads live in a file of the target's own in the temporary folder.
-inline void installScanOnlyServices(const QString &defaultsFileName)
+// Installs the scan-only services for the rest of the program; call it once, from the
+// initialiser of a global (it answers true for that). The defaults the scanner reads live in a
+// file of the target's own in the temporary folder.
+inline bool installScanOnlyServices(const QString &defaultsFileName)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     static platform::Defaults defaults(QDir::temp().filePath(defaultsFileName));
     inspection::ScannerServices services;
     services.defaults = &defaults;
     inspection::setScannerServices(std::make_shared<const inspection::ScannerServices>(std::move(services)));
+    return true;
 }
 
 // Every font has a name, every image a path, placed images are external and embedded ones

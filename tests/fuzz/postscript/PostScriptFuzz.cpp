@@ -18,10 +18,7 @@ namespace {
 using namespace kestora::inspection;
 
 // No font look-ups and no activation: the scan alone is exercised.
-const bool g_setUp = [] {
-    kestora::fuzz::installScanOnlyServices(QStringLiteral("kestora-fuzz-postscript.ini"));
-    return true;
-}();
+const bool g_setUp = kestora::fuzz::installScanOnlyServices(QStringLiteral("kestora-fuzz-postscript.ini"));
 
 using kestora::fuzz::check;
 using kestora::fuzz::checkLists;

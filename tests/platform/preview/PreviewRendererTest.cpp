@@ -158,6 +158,14 @@ TEST_F(PreviewRendererTest, DosEpsShowsItsEmbeddedTiffPreviewElseItsPostScript)
     // A preview section that is no image falls back to the PostScript.
     const QString brokenPreview = write(QStringLiteral("broken.eps"), dosEps(postScript, QByteArray(64, 'x')));
     EXPECT_TRUE(near(centre(renderer.imageOfFile(brokenPreview)), kRed));
+
+    // Files and bytes in memory take their sections the same way.
+    for (const QString &path : {withoutPreview, brokenPreview}) {
+        const QImage fromData = renderer.imageOfData(readFile(path));
+        ASSERT_FALSE(fromData.isNull()) << path.toStdString();
+        EXPECT_EQ(fromData.size(), QSize(100, 50)) << path.toStdString();
+        EXPECT_TRUE(near(centre(fromData), kRed)) << path.toStdString();
+    }
 }
 
 TEST_F(PreviewRendererTest, EndlessPostScriptIsStoppedAtTheTimeLimit)
