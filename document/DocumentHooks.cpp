@@ -90,7 +90,9 @@ QString MyDocumentPrompts::chooseCollectDestination(QWidget *window, const QStri
 
 bool MyDocumentPrompts::revealFolder(const QString &path)
 {
-    return kestora::platform::Workspace::openFile(path);
+    // Revealing shows the new folder selected in its parent, as the Finder does, rather than
+    // opening it.
+    return kestora::platform::Workspace::revealInFileManager(path);
 }
 
 void MyDocumentPrompts::beep()

@@ -79,6 +79,21 @@ TEST_F(DocumentClosingScanTest, ARunQueuedBehindTheCancelledOneIsCancelledToo)
     EXPECT_FALSE(framework->questions[0].runUnderWay);
 }
 
+TEST_F(DocumentClosingScanTest, ARunAskedToStopBeforeItOpenedItsSheetScansNothing)
+{
+    QPointer<MyDocument> doc = openJob();
+    if (!doc)
+        GTEST_SKIP() << "fixture fonts are not installed";
+    scanGate->open();
+    doc->scanAllDocuments();
+    // Its worker waits for the main thread to open the sheet, which clears the Cancel flag.
+    EXPECT_FALSE(doc->close());
+    ASSERT_TRUE(spinFor([&] { return doc.isNull(); }));
+    EXPECT_EQ(scanGate->reached(), 0) << "the run went on after the close";
+    EXPECT_TRUE(entries[0]->needsScan());
+    EXPECT_TRUE(entries[1]->needsScan());
+}
+
 TEST_F(DocumentClosingScanTest, CancelInTheQuestionAfterTheRunKeepsTheDocumentOpenAndUsable)
 {
     QPointer<MyDocument> doc = openJob();
