@@ -5,6 +5,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/core/Localization.h"
 #include "platform/core/Paths.h"
+#include "platform/files/FileCopier.h"
 #include "platform/files/Files.h"
 
 #include <QElapsedTimer>
@@ -192,12 +193,13 @@ private:
         const QString target = paths::stringByAppendingPathComponent(folder, paths::lastPathComponent(item.path));
         // One alert per failed file: the first failure stops that file's copy.
         bool reported = false;
-        const bool copied = files::copyItem(item.path, target, [&](const QString &path, const QString &error) {
+        m_copier.setErrorHandler([&](const QString &path, const QString &error) {
             if (!reported)
                 fileOperationAlert(error, path);
             reported = true;
             return false;
         });
+        const bool copied = m_copier.copyItem(item.path, target);
         if (!copied && !reported)
             fileOperationAlert(QStringLiteral("The file could not be copied"), item.path);
         return copied;
@@ -233,6 +235,8 @@ private:
     const StatusSheetModel &m_sheet;
     CollectPlan m_plan;
     std::function<void(const CollectItem &)> m_beforeCopy;
+    // One copier for the whole run: it remembers which folders hold a __MACOSX mirror.
+    kestora::platform::FileCopier m_copier;
     const QString m_copying;
     const QString m_description;
     CollectResult m_result;

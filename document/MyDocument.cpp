@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using kestora::platform::Bundle;
 using kestora::platform::Defaults;
@@ -148,43 +149,29 @@ public:
 
     void showSheet() override
     {
-        if (m_shown)
-            m_shown->showSheet();
+        toShown(&StatusSheetView::showSheet);
         if (m_document.isWaitingForRuns())
             m_model.cancelCurrentEvent();
     }
-    void hideSheet() override
-    {
-        if (m_shown)
-            m_shown->hideSheet();
-    }
-    void setIcon(const QImage &icon) override
-    {
-        if (m_shown)
-            m_shown->setIcon(icon);
-    }
-    void setTitle(const QString &title) override
-    {
-        if (m_shown)
-            m_shown->setTitle(title);
-    }
+    void hideSheet() override { toShown(&StatusSheetView::hideSheet); }
+    void setIcon(const QImage &icon) override { toShown(&StatusSheetView::setIcon, icon); }
+    void setTitle(const QString &title) override { toShown(&StatusSheetView::setTitle, title); }
     void setDescription(const QString &description) override
     {
-        if (m_shown)
-            m_shown->setDescription(description);
+        toShown(&StatusSheetView::setDescription, description);
     }
-    void setProgress(const SheetProgress &progress) override
-    {
-        if (m_shown)
-            m_shown->setProgress(progress);
-    }
-    void display() override
-    {
-        if (m_shown)
-            m_shown->display();
-    }
+    void setProgress(const SheetProgress &progress) override { toShown(&StatusSheetView::setProgress, progress); }
+    void display() override { toShown(&StatusSheetView::display); }
 
 private:
+    // Passes the call on to the sheet while it is there.
+    template <typename... Params, typename... Args>
+    void toShown(void (StatusSheetView::*call)(Params...), Args &&...args)
+    {
+        if (m_shown)
+            (static_cast<StatusSheetView *>(m_shown.data())->*call)(std::forward<Args>(args)...);
+    }
+
     MyDocument &m_document;
     StatusSheetModel &m_model;
     // The sheet over the window; when it goes, it takes this view off the model itself.

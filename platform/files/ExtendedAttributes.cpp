@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <sys/xattr.h>
 
 namespace kestora::platform {
@@ -14,6 +15,13 @@ public:
     std::optional<QByteArrayList> names(const QString &path, int *error) const override
     {
         const QByteArray native = QFile::encodeName(path);
+        // Most files have no attributes or a short list: one call into a buffer on the stack.
+        char small[1024];
+        const ssize_t quick = listxattr(native.constData(), small, sizeof small);
+        if (quick >= 0)
+            return splitNames(small, quick);
+        if (errno != ERANGE)
+            return fail(error);
         // The list can grow between the two calls; try again a few times when it does.
         for (int attempt = 0; attempt < 4; ++attempt) {
             const ssize_t size = listxattr(native.constData(), nullptr, 0);
@@ -25,13 +33,7 @@ public:
                 continue;
             if (got < 0)
                 return fail(error);
-            buffer.truncate(qsizetype(got));
-            QByteArrayList out;
-            for (const QByteArray &name : buffer.split('\0')) {
-                if (!name.isEmpty())
-                    out.append(name);
-            }
-            return out;
+            return splitNames(buffer.constData(), got);
         }
         return fail(error, ERANGE);
     }
@@ -39,6 +41,13 @@ public:
     std::optional<QByteArray> value(const QString &path, const QByteArray &name, int *error) const override
     {
         const QByteArray native = QFile::encodeName(path);
+        // Finder info (32 bytes) and most others fit a buffer on the stack: one call for them.
+        char small[1024];
+        const ssize_t quick = getxattr(native.constData(), name.constData(), small, sizeof small);
+        if (quick >= 0)
+            return QByteArray(small, qsizetype(quick));
+        if (errno != ERANGE)
+            return failValue(error);
         for (int attempt = 0; attempt < 4; ++attempt) {
             const ssize_t size = getxattr(native.constData(), name.constData(), nullptr, 0);
             if (size < 0)
@@ -66,6 +75,18 @@ public:
     }
 
 private:
+    static QByteArrayList splitNames(const char *list, ssize_t size)
+    {
+        QByteArrayList out;
+        const char *end = list + size;
+        while (list < end) {
+            const size_t length = ::strnlen(list, size_t(end - list));
+            if (length > 0)
+                out.append(QByteArray(list, qsizetype(length)));
+            list += length + 1;
+        }
+        return out;
+    }
     static std::optional<QByteArrayList> fail(int *error, int code = 0)
     {
         if (error)

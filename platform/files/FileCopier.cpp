@@ -94,9 +94,15 @@ struct FileCopier::Impl {
         posix::Status s;
         if (const int rc = posix::status(source, followLink, &s))
             return reportErrno(source, source, rc);
-        if (exists(destination))
-            return reportErrno(source, destination, EEXIST);
+        return copyNode(source, destination, s);
+    }
+
+    bool copyNode(const QString &source, const QString &destination, const posix::Status &s)
+    {
         const mode_t type = s.st.st_mode & S_IFMT;
+        // A file is created with O_EXCL, which fails on an existing destination by itself.
+        if (type != S_IFREG && exists(destination))
+            return reportErrno(source, destination, EEXIST);
         if (type == S_IFLNK)
             return copyLink(source, destination, s);
         if (type == S_IFDIR)
@@ -158,7 +164,7 @@ struct FileCopier::Impl {
         posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.isValid())
             return reportErrno(source, destination, errno);
-        int rc = posix::copyData(in.get(), out.get());
+        int rc = posix::copyData(in.get(), out.get(), qint64(s.st.st_size));
         if (!rc)
             rc = out.close();
         if (rc) {
@@ -217,7 +223,7 @@ struct FileCopier::Impl {
         const QString sidecarDestination = MacFile::sidecarPath(destination);
         if (sidecarFromAttributes)
             return writeSidecarFromAttributes(source, sidecarDestination);
-        const QString sidecarSource = MacFile::findSidecar(source);
+        const QString sidecarSource = MacFile::findSidecar(source, copier.m_macOSXFolders);
         if (sidecarSource.isEmpty())
             return true;
         posix::Status s;
@@ -274,6 +280,14 @@ bool FileCopier::copyItem(const QString &source, const QString &destination)
         Impl { *this }.report(source, posix::errorText(source.isEmpty() ? source : destination, ENOENT));
         return false;
     }
+    posix::Status s;
+    const int statusError = posix::status(source, false, &s);
+    // A plain file can't hold its destination, and its status is known: the common case of a
+    // collect needs no resolving of paths.
+    if (statusError == 0 && S_ISREG(s.st.st_mode)) {
+        Impl { *this }.copyNode(source, destination, s);
+        return m_failures == 0;
+    }
     // A folder copied into itself would never end.
     const QString from = QFileInfo(source).canonicalFilePath();
     const QString intoFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
@@ -285,8 +299,7 @@ bool FileCopier::copyItem(const QString &source, const QString &destination)
     // A link given as the source stands for its file: the data, attributes and sidecars are the
     // target's (its sidecar lies beside the target, not beside the link).
     QString resolved = source;
-    posix::Status s;
-    if (posix::status(source, false, &s) == 0 && S_ISLNK(s.st.st_mode) && !from.isEmpty())
+    if (statusError == 0 && S_ISLNK(s.st.st_mode) && !from.isEmpty())
         resolved = from;
     Impl { *this }.copyNode(resolved, destination, true);
     return m_failures == 0;

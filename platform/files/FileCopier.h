@@ -15,11 +15,16 @@
 // A symbolic link given as the source is followed, so that a collection holds the file and not a
 // link back to the user's disk; links inside a folder tree are copied as links.
 //
+// A copier remembers, for its lifetime, which source folders hold a `__MACOSX` folder (see
+// MacOSXFolderCache): keep one copier for one run of copies, such as a collect's, and make a new
+// one for the next run.
+//
 // Nothing existing is ever replaced: an item whose destination exists fails. Each failure goes to
 // the handler with the source path and the error text; the handler's answer decides whether the
 // copy goes on. Without a handler the copy stops at the first failure.
 
 #include "platform/files/Files.h"
+#include "platform/files/MacFile.h"
 
 #include <QString>
 
@@ -49,6 +54,7 @@ private:
     const ExtendedAttributes &m_sourceAttributes;
     ExtendedAttributes &m_destinationAttributes;
     CopyErrorHandler m_handler;
+    MacOSXFolderCache m_macOSXFolders;
     int m_failures = 0;
     bool m_stopped = false;
 };

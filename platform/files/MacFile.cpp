@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace kestora::platform {
 
 const QByteArray MacFile::FinderInfoAttribute = QByteArrayLiteral("user.com.apple.FinderInfo");
@@ -18,14 +20,52 @@ namespace {
 // The largest entry table an AppleDouble header can have.
 constexpr qint64 MaxHeaderSize = 26 + 12 * 65535;
 
-std::optional<QByteArray> attribute(const ExtendedAttributes &attributes, const QString &path,
-                                    const QByteArray &prefixed, const QByteArray &native)
+// The Mac attributes a file has, from one listing: names absent from it are not asked for.
+// Where the list can't be read, each name is asked for, as before the listing existed.
+class MacAttributes {
+public:
+    MacAttributes(const ExtendedAttributes &attributes, const QString &path)
+        : m_attributes(attributes)
+        , m_path(path)
+    {
+        int error = 0;
+        m_names = attributes.names(path, &error);
+    }
+
+    std::optional<QByteArray> value(const QByteArray &prefixed, const QByteArray &native) const
+    {
+        if (std::optional<QByteArray> v = valueIfListed(prefixed))
+            return v;
+        // Linux refuses names outside its namespaces; elsewhere the native name is the one in use.
+        return valueIfListed(native);
+    }
+
+private:
+    std::optional<QByteArray> valueIfListed(const QByteArray &name) const
+    {
+        if (m_names && !m_names->contains(name))
+            return std::nullopt;
+        return m_attributes.value(m_path, name);
+    }
+
+    const ExtendedAttributes &m_attributes;
+    const QString &m_path;
+    std::optional<QByteArrayList> m_names;
+};
+
+bool isRegularFile(const QString &path)
 {
-    if (std::optional<QByteArray> v = attributes.value(path, prefixed))
-        return v;
-    // Linux refuses names outside its namespaces; elsewhere the native name is the one in use.
-    return attributes.value(path, native);
+    struct ::stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool isFolder(const QString &path)
+{
+    struct ::stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const QString MacOSXFolderName = QStringLiteral("__MACOSX");
 
 std::optional<QByteArray> readSidecar(const QString &path, qint64 limit)
 {
@@ -56,48 +96,94 @@ MacFile::MacFile(const QString &path, const ExtendedAttributes &attributes)
 {
 }
 
+bool MacOSXFolderCache::hasMacOSXFolder(const QString &folder)
+{
+    const auto known = m_folders.constFind(folder);
+    if (known != m_folders.cend())
+        return *known;
+    // A bounded memory for a long run over many folders: start again rather than grow.
+    if (m_folders.size() >= MaxFolders)
+        m_folders.clear();
+    const bool has = isFolder(folder == QLatin1String("/") ? folder + MacOSXFolderName
+                                                           : folder + QLatin1Char('/') + MacOSXFolderName);
+    m_folders.insert(folder, has);
+    return has;
+}
+
 QString MacFile::sidecarPath(const QString &path)
 {
+    // A clean path with a folder part needs no file system look-up: the sidecar is its sibling.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && slash + 1 < path.size() && QDir::cleanPath(path) == path)
+        return path.left(slash + 1) + QStringLiteral("._") + path.mid(slash + 1);
     const QFileInfo info(path);
     return info.dir().filePath(QStringLiteral("._") + info.fileName());
 }
 
+namespace {
+
+// Calls visit(folder, candidate) for each folder above the file, nearest first, with the sidecar
+// path that folder's __MACOSX would hold; stops when visit answers false.
+template<typename Visit>
+void forEachMacOSXCandidate(const QString &path, Visit visit)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    const QString mirrored = QStringLiteral("._") + absolute.mid(slash + 1);
+    // For the folder absolute[0, slash): its __MACOSX mirrors absolute[slash + 1, …) with the
+    // file's name made a sidecar name.
+    for (;;) {
+        const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
+        const qsizetype nameAt = absolute.lastIndexOf(QLatin1Char('/')) + 1;
+        const QString below = absolute.mid(slash + 1, nameAt - slash - 1) + mirrored;
+        const QString candidate = (slash == 0 ? QString() : folder) + QLatin1Char('/') + MacOSXFolderName
+            + QLatin1Char('/') + below;
+        if (!visit(folder, candidate) || slash == 0)
+            return;
+        slash = absolute.lastIndexOf(QLatin1Char('/'), slash - 1);
+        if (slash < 0)
+            return;
+    }
+}
+
+} // namespace
+
 QStringList MacFile::macOSXSidecarPaths(const QString &path)
 {
     QStringList out;
-    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    const QString sidecarName = QStringLiteral("._") + info.fileName();
-    QString mirrored = sidecarName; // the path below the __MACOSX folder
-    QDir folder = info.dir();
-    for (;;) {
-        out.append(folder.filePath(QStringLiteral("__MACOSX/") + mirrored));
-        if (folder.isRoot())
-            break;
-        mirrored = folder.dirName() + QLatin1Char('/') + mirrored;
-        if (!folder.cdUp())
-            break;
-    }
+    forEachMacOSXCandidate(path, [&](const QString &, const QString &candidate) {
+        out.append(candidate);
+        return true;
+    });
     return out;
 }
 
 QString MacFile::findSidecar(const QString &path, Source *source)
 {
+    MacOSXFolderCache once;
+    return findSidecar(path, once, source);
+}
+
+QString MacFile::findSidecar(const QString &path, MacOSXFolderCache &folders, Source *source)
+{
     const QString beside = sidecarPath(path);
-    if (QFileInfo(beside).isFile()) {
+    if (isRegularFile(beside)) {
         if (source)
             *source = Source::Sidecar;
         return beside;
     }
-    for (const QString &candidate : macOSXSidecarPaths(path)) {
-        if (QFileInfo(candidate).isFile()) {
-            if (source)
-                *source = Source::MacOSXFolder;
-            return candidate;
-        }
-    }
+    QString found;
+    forEachMacOSXCandidate(path, [&](const QString &folder, const QString &candidate) {
+        // Only a folder holding a __MACOSX folder can hold the mirror.
+        if (folders.hasMacOSXFolder(folder) && isRegularFile(candidate))
+            found = candidate;
+        return found.isNull();
+    });
     if (source)
-        *source = Source::None;
-    return {};
+        *source = found.isNull() ? Source::None : Source::MacOSXFolder;
+    return found;
 }
 
 MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
@@ -105,14 +191,15 @@ MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
     Found found;
     if (m_path.isEmpty())
         return found;
+    const MacAttributes attributes(m_attributes, m_path);
     if (wantFinderInfo) {
-        if (auto bytes = attribute(m_attributes, m_path, FinderInfoAttribute, NativeFinderInfoAttribute)) {
+        if (auto bytes = attributes.value(FinderInfoAttribute, NativeFinderInfoAttribute)) {
             found.finderInfo = FinderInfo::fromBytes(*bytes);
             if (found.finderInfo)
                 found.finderInfoSource = Source::ExtendedAttributes;
         }
     }
-    if (auto bytes = attribute(m_attributes, m_path, ResourceForkAttribute, NativeResourceForkAttribute)) {
+    if (auto bytes = attributes.value(ResourceForkAttribute, NativeResourceForkAttribute)) {
         found.forkSize = quint64(bytes->size());
         found.fork = std::move(*bytes);
         found.forkSource = Source::ExtendedAttributes;

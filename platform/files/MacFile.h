@@ -8,13 +8,15 @@
 // 3. a sidecar in a `__MACOSX` folder that mirrors the path from one of the file's parent folders
 //    (for JOB/Links/a.tif: JOB/Links/__MACOSX/._a.tif, then JOB/__MACOSX/Links/._a.tif, …).
 // Any failure reads as "none": a file without metadata has no codes and no fork.
-// Safe on any thread; nothing is cached, so each call reads the file system again.
+// Safe on any thread; nothing is cached between calls, so each call reads the file system again,
+// except through a MacOSXFolderCache the caller keeps for one run (a copy of many files).
 
 #include "platform/files/AppleDouble.h"
 #include "platform/files/FinderInfo.h"
 #include "platform/files/ResourceMap.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,20 @@
 namespace kestora::platform {
 
 class ExtendedAttributes;
+
+// Which folders hold a `__MACOSX` folder, learnt once per folder during one run: a copy of a
+// thousand files from a few folders asks the file system about each parent folder once instead of
+// once per file. It remembers what it saw, so keep one only for a run (a later run makes its own:
+// a `__MACOSX` folder unpacked in between is then seen). Not shared between threads.
+class MacOSXFolderCache {
+public:
+    bool hasMacOSXFolder(const QString &folder);
+
+    static constexpr qsizetype MaxFolders = 4096;
+
+private:
+    QHash<QString, bool> m_folders;
+};
 
 class MacFile {
 public:
@@ -65,6 +81,8 @@ public:
     // The first sidecar that exists (beside, then under __MACOSX), with its source; null path when
     // none.
     static QString findSidecar(const QString &path, Source *source = nullptr);
+    // The same, asking the cache which folders hold a __MACOSX folder.
+    static QString findSidecar(const QString &path, MacOSXFolderCache &folders, Source *source = nullptr);
 
     // Largest sidecar read whole; a larger one is not a sidecar anyone wrote.
     static constexpr qint64 MaxSidecarSize = 64 * 1024 * 1024;

@@ -115,17 +115,23 @@ bool wantsFallback(int error)
 
 } // namespace
 
-int copyData(int in, int out)
+int copyData(int in, int out, qint64 expectedSize)
 {
 #ifdef FICLONE
     if (::ioctl(out, FICLONE, in) == 0)
         return 0;
 #endif
+    qint64 copied = 0;
     for (;;) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n > 0)
+        if (n > 0) {
+            copied += n;
             continue;
+        }
         if (n == 0) {
+            // Everything the caller saw is across, and the kernel says the end is reached.
+            if (expectedSize > 0 && copied >= expectedSize)
+                return 0;
             // Some file systems answer 0 where they can't copy in the kernel; the size tells.
             struct ::stat st {};
             const off_t at = ::lseek(in, 0, SEEK_CUR);

@@ -88,6 +88,13 @@ protected:
         defaults().setBool(QStringLiteral("Ask To Save Modified Untitled Documents Before Closing"), true);
         defaults().setBool(QStringLiteral("Reveal Folder After Collection"), false);
     }
+    // Every test starts from the job's window.
+    void SetUp() override
+    {
+        doc = openJob();
+        if (!doc)
+            GTEST_SKIP() << "fixture fonts are not installed";
+    }
     void TearDown() override
     {
         scanGate->open();
@@ -115,12 +122,12 @@ protected:
         MyDocumentServices s = services();
         s.hooks = nullptr;
         auto made = std::make_unique<MyDocument>(s);
-        MyDocument *doc = made.get();
+        MyDocument *opened = made.get();
         controller.addDocument(std::move(made));
-        doc->showWindows();
-        doc->addDocumentsFromPathsInArray({posterPath, flyerPath});
-        entries = doc->docFiles();
-        return doc;
+        opened->showWindows();
+        opened->addDocumentsFromPathsInArray({posterPath, flyerPath});
+        entries = opened->docFiles();
+        return opened;
     }
 
     // Runs the event loop until done answers true or ten seconds have passed.
@@ -134,10 +141,10 @@ protected:
         }
         return done();
     }
-    bool isOpen(MyDocument *doc) const
+    bool isOpen(MyDocument *candidate) const
     {
         const auto &open = controller.documents();
-        return std::find(open.begin(), open.end(), doc) != open.end();
+        return std::find(open.begin(), open.end(), candidate) != open.end();
     }
 
     platform::DocumentController controller;
@@ -147,6 +154,7 @@ protected:
     std::shared_ptr<Gate> collectGate = std::make_shared<Gate>();
     std::unique_ptr<inspection::ScopedScannerServices> gatedScanner;
     KSDocFileList entries; // Flyer.ai, Poster.ai: sorted by name
+    QPointer<MyDocument> doc; // the job's window, gone once it has closed
 };
 
 } // namespace kestora::test::closing

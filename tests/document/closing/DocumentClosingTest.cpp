@@ -3,35 +3,16 @@
 
 #include "tests/document/closing/ClosingFixture.h"
 
-#include <QDirIterator>
-#include <QFile>
-
 namespace kestora::test::closing {
 namespace {
 
-QByteArray bytesOf(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(folder).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
+using road::bytesOf;
+using road::filesBelow;
 
 using DocumentClosingScanTest = ClosingTest;
 
 TEST_F(DocumentClosingScanTest, ClosingDuringAScanCancelsItAndClosesOnceItHasEnded)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     ASSERT_EQ(entries.size(), 2u);
     doc->scanAllDocuments();
     ASSERT_TRUE(spinFor([&] { return scanGate->reached() == 1; })) << "the scan never read its first file";
@@ -64,9 +45,6 @@ TEST_F(DocumentClosingScanTest, ClosingDuringAScanCancelsItAndClosesOnceItHasEnd
 
 TEST_F(DocumentClosingScanTest, ARunQueuedBehindTheCancelledOneIsCancelledToo)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     doc->scanAllDocuments();
     doc->scanAllDocuments(); // waits behind the first; opening its sheet clears the Cancel flag
     ASSERT_TRUE(spinFor([&] { return scanGate->reached() == 1; }));
@@ -81,9 +59,6 @@ TEST_F(DocumentClosingScanTest, ARunQueuedBehindTheCancelledOneIsCancelledToo)
 
 TEST_F(DocumentClosingScanTest, ARunAskedToStopBeforeItOpenedItsSheetScansNothing)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     scanGate->open();
     doc->scanAllDocuments();
     // Its worker waits for the main thread to open the sheet, which clears the Cancel flag.
@@ -96,9 +71,6 @@ TEST_F(DocumentClosingScanTest, ARunAskedToStopBeforeItOpenedItsSheetScansNothin
 
 TEST_F(DocumentClosingScanTest, CancelInTheQuestionAfterTheRunKeepsTheDocumentOpenAndUsable)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     framework->answer = platform::DocumentPrompts::SaveAnswer::Cancel;
     doc->scanAllDocuments();
     ASSERT_TRUE(spinFor([&] { return scanGate->reached() == 1; }));
@@ -125,9 +97,6 @@ using DocumentClosingCollectTest = ClosingTest;
 
 TEST_F(DocumentClosingCollectTest, ClosingDuringACollectStopsItAfterTheFileBeingCopied)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     scanGate->open();
     doc->scanAllDocuments();
     ASSERT_TRUE(spinFor([&] { return !doc->hasRunUnderWay(); }));
@@ -177,9 +146,6 @@ using DocumentClosingQuitTest = ClosingTest;
 
 TEST_F(DocumentClosingQuitTest, QuitWaitsForTheRunningScanThenClosesEveryDocument)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     // A second collection without a run quits with the first.
     auto idleMade = std::make_unique<MyDocument>(services());
     QPointer<MyDocument> idle = idleMade.get();
@@ -215,9 +181,6 @@ TEST_F(DocumentClosingQuitTest, QuitWaitsForTheRunningScanThenClosesEveryDocumen
 
 TEST_F(DocumentClosingQuitTest, CancelInAQuestionAfterTheRunsCallsTheQuitOff)
 {
-    QPointer<MyDocument> doc = openJob();
-    if (!doc)
-        GTEST_SKIP() << "fixture fonts are not installed";
     framework->answer = platform::DocumentPrompts::SaveAnswer::Cancel;
     doc->scanAllDocuments();
     ASSERT_TRUE(spinFor([&] { return scanGate->reached() == 1; }));

@@ -22,15 +22,7 @@ using kestora::platform::FileSearch;
 
 namespace {
 
-class KSDocFileFiles : public TempDirTest {
-protected:
-    QString file(const QString &name, const QByteArray &bytes = "data")
-    {
-        const QString p = path(name);
-        EXPECT_TRUE(writeFile(p, bytes));
-        return p;
-    }
-};
+using KSDocFileFiles = ModelFilesTest;
 
 } // namespace
 

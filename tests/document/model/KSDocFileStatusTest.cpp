@@ -10,15 +10,7 @@ using namespace kestora::test;
 
 namespace {
 
-class KSDocFileStatus : public TempDirTest {
-protected:
-    QString existing(const QString &name)
-    {
-        const QString p = path(name);
-        EXPECT_TRUE(writeFile(p, "data"));
-        return p;
-    }
-};
+using KSDocFileStatus = ModelFilesTest;
 
 KSDocFileRef group(int32_t subKind)
 {
@@ -42,28 +34,28 @@ TEST_F(KSDocFileStatus, LevelsFromFileScanKindAndChildren)
         {"missing document, even when it needs a scan",
          [this] { return KSDocFile::docFileWithPath(path("gone.ai"), KSDocTypeDocument); }, 33},
         {"new Illustrator document needs a scan",
-         [this] { return KSDocFile::docFileWithPath(existing("new.ai"), KSDocTypeDocument); }, 8},
+         [this] { return KSDocFile::docFileWithPath(file("new.ai"), KSDocTypeDocument); }, 8},
         {"scanned PDF document cannot be parsed reliably",
          [this] {
-             auto e = KSDocFile::docFileWithPath(existing("flyer.pdf"), KSDocTypeDocument);
+             auto e = KSDocFile::docFileWithPath(file("flyer.pdf"), KSDocTypeDocument);
              e->setNeedsScan(false);
              return e;
          },
          7},
         {"scanned Illustrator document is fine",
          [this] {
-             auto e = KSDocFile::docFileWithPath(existing("ok.ai"), KSDocTypeDocument);
+             auto e = KSDocFile::docFileWithPath(file("ok.ai"), KSDocTypeDocument);
              e->setNeedsScan(false);
              return e;
          },
          0},
         {"TIFF image ignores a stored needs-scan flag",
-         [this] { return KSDocFile::docFileWithPath(existing("pic.tif"), KSDocTypeImage); }, 0},
+         [this] { return KSDocFile::docFileWithPath(file("pic.tif"), KSDocTypeImage); }, 0},
         {"EPS image honours it",
-         [this] { return KSDocFile::docFileWithPath(existing("pic.eps"), KSDocTypeImage); }, 8},
+         [this] { return KSDocFile::docFileWithPath(file("pic.eps"), KSDocTypeImage); }, 8},
         {"duplicate-name level is replaced when all is well",
          [this] {
-             auto e = KSDocFile::docFileWithPath(existing("dup.tif"), KSDocTypeImage);
+             auto e = KSDocFile::docFileWithPath(file("dup.tif"), KSDocTypeImage);
              e->setStatusLevel(KSStatusLevelDuplicateFilename);
              return e;
          },
@@ -72,7 +64,7 @@ TEST_F(KSDocFileStatus, LevelsFromFileScanKindAndChildren)
         {"group with a child that needs a scan",
          [this] {
              auto g = group(KSDocSubTypeImagesGroup);
-             auto eps = KSDocFile::docFileWithPath(existing("x.eps"), KSDocTypeImage);
+             auto eps = KSDocFile::docFileWithPath(file("x.eps"), KSDocTypeImage);
              eps->setStatusLevel(KSStatusLevelNeedsScan);
              g->addChild(eps);
              return g;
@@ -81,7 +73,7 @@ TEST_F(KSDocFileStatus, LevelsFromFileScanKindAndChildren)
         {"group whose child carries a notice level 7",
          [this] {
              auto g = group(KSDocSubTypeDocumentsGroup);
-             auto child = KSDocFile::docFileWithPath(existing("y.tif"), KSDocTypeImage);
+             auto child = KSDocFile::docFileWithPath(file("y.tif"), KSDocTypeImage);
              child->setStatusLevel(KSStatusLevelCannotParse);
              g->addChild(child);
              return g;
@@ -99,12 +91,12 @@ TEST_F(KSDocFileStatus, LevelsFromFileScanKindAndChildren)
 
 TEST_F(KSDocFileStatus, AnEPSImageThatNeedsAScanWarnsThroughItsGroupAndDocument)
 {
-    const KSDocFileRef doc = KSDocFile::docFileWithPath(existing("doc.ai"), KSDocTypeDocument);
+    const KSDocFileRef doc = KSDocFile::docFileWithPath(file("doc.ai"), KSDocTypeDocument);
     doc->setNeedsScan(false);
     const KSDocFileRef images = group(KSDocSubTypeImagesGroup);
     const KSDocFileRef fonts = group(KSDocSubTypeFontsGroup);
-    const KSDocFileRef eps = KSDocFile::docFileWithPath(existing("placed.eps"), KSDocTypeImage);
-    const KSDocFileRef tif = KSDocFile::docFileWithPath(existing("placed.tif"), KSDocTypeImage);
+    const KSDocFileRef eps = KSDocFile::docFileWithPath(file("placed.eps"), KSDocTypeImage);
+    const KSDocFileRef tif = KSDocFile::docFileWithPath(file("placed.tif"), KSDocTypeImage);
     doc->addChild(images);
     doc->addChild(fonts);
     images->addChild(eps);
@@ -146,8 +138,8 @@ TEST_F(KSDocFileStatus, AFileTheScanCouldNotReadIsCannotParseUntilTheFlagIsClear
         {"a missing file comes first", "", KSDocTypeDocument, false, false, 33},
     };
     for (const Case &c : cases) {
-        const QString file = *c.file ? existing(QString::fromLatin1(c.file)) : path(QStringLiteral("gone.ai"));
-        const KSDocFileRef e = KSDocFile::docFileWithPath(file, c.kind);
+        const QString entryPath = *c.file ? file(QString::fromLatin1(c.file)) : path(QStringLiteral("gone.ai"));
+        const KSDocFileRef e = KSDocFile::docFileWithPath(entryPath, c.kind);
         e->setNeedsScan(c.needsScan);
         if (c.erroredChild) {
             const KSDocFileRef images = group(KSDocSubTypeImagesGroup);
@@ -172,10 +164,10 @@ TEST_F(KSDocFileStatus, AFileTheScanCouldNotReadIsCannotParseUntilTheFlagIsClear
     }
 
     // An unreadable placed image warns through its group and document, like any notice.
-    const KSDocFileRef doc = KSDocFile::docFileWithPath(existing("doc.ai"), KSDocTypeDocument);
+    const KSDocFileRef doc = KSDocFile::docFileWithPath(file("doc.ai"), KSDocTypeDocument);
     doc->setNeedsScan(false);
     const KSDocFileRef images = group(KSDocSubTypeImagesGroup);
-    const KSDocFileRef eps = KSDocFile::docFileWithPath(existing("placed.eps"), KSDocTypeImage);
+    const KSDocFileRef eps = KSDocFile::docFileWithPath(file("placed.eps"), KSDocTypeImage);
     eps->setNeedsScan(false);
     eps->setCouldNotRead(true);
     doc->addChild(images);

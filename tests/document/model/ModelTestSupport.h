@@ -19,6 +19,17 @@
 
 namespace kestora::test {
 
+// A temporary folder whose files the test writes by name.
+class ModelFilesTest : public TempDirTest {
+protected:
+    QString file(const QString &name, const QByteArray &bytes = "data")
+    {
+        const QString p = path(name);
+        EXPECT_TRUE(writeFile(p, bytes));
+        return p;
+    }
+};
+
 // A small image whose colour says which request made it.
 inline QImage markerImage(QRgb colour, QSize size = QSize(16, 16))
 {

@@ -8,7 +8,6 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/DocumentController.h"
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QThread>
 #include <QPushButton>
@@ -17,23 +16,6 @@ using namespace kestora::test;
 using namespace kestora::test::road;
 
 namespace {
-
-// Every file below root by its path relative to root.
-QStringList listing(const QString &root)
-{
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 class RoadCollectTest : public RoadTest {
 protected:
@@ -79,7 +61,7 @@ TEST_F(RoadCollectTest, CollectCopiesTheTreeIntoTheChosenFolderAndRevealsIt)
 
     // Documents at the top, images and fonts each in a folder of their own, bytes unchanged.
     const QString out = roadPrompts->destination;
-    const QStringList files = listing(out);
+    const QStringList files = filesBelow(out);
     const auto find = [&](const QString &name) {
         for (const QString &f : files)
             if (QFileInfo(f).fileName() == name)
@@ -133,7 +115,7 @@ TEST_F(RoadCollectTest, TheCollectButtonRunsTheSameCommandAndAnExistingFolderIsL
 
     ASSERT_TRUE(document->lastCollectResult().has_value());
     EXPECT_EQ(document->lastCollectResult()->outcome, CollectResult::Outcome::NotMade);
-    EXPECT_EQ(listing(existing), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_EQ(filesBelow(existing), QStringList{QStringLiteral("keep.txt")});
     EXPECT_EQ(bytesOf(existing + QStringLiteral("/keep.txt")), QByteArrayLiteral("mine"));
     EXPECT_TRUE(roadPrompts->revealed.isEmpty());
 }

@@ -11,9 +11,12 @@
 #include "tests/document/window/MyDocumentTestSupport.h"
 #include "tests/fixtures/fonts/FontFixture.h"
 #include "tests/support/fixtures/DocumentFixtures.h"
+#include "tests/support/scanning/ScanTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTreeView>
@@ -25,17 +28,25 @@
 
 namespace kestora::test::road {
 
-// The window's entries by name, "Images[a.tif,b.eps]" style.
-inline QString shape(const KSDocFileRef &entry)
+using kestora::test::shape;
+
+// Every file below folder by its path relative to folder, sorted.
+inline QStringList filesBelow(const QString &folder)
 {
-    QStringList parts;
-    for (const KSDocFileRef &child : entry->children()) {
-        QString part = child->name();
-        if (child->hasChildren())
-            part += QLatin1Char('[') + shape(child) + QLatin1Char(']');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(','));
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(folder).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+// A file's bytes; a file that cannot be read answers a marker, so that two of them never compare
+// equal as empty.
+inline QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
 inline QStringList names(const KSDocFileList &entries)

@@ -8,6 +8,7 @@
 #include "document/StatusSheet.h"
 #include "platform/core/Defaults.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/scanning/ScanTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,8 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace kestora::test::scan {
+
+using kestora::test::shape;
 
 class RecordingHost : public ScanHost {
 public:
@@ -180,19 +183,6 @@ inline bool drain(DocumentRunQueue &queue, int timeoutMs = 30000)
     return !queue.isBusy();
 }
 
-// Names of an entry's children, "Images[a.tif,b.eps]" style, for compact expectations.
-inline QString shape(const KSDocFileRef &entry)
-{
-    QStringList parts;
-    for (const KSDocFileRef &child : entry->children()) {
-        QString part = child->name();
-        if (child->hasChildren())
-            part += QLatin1Char('[') + shape(child) + QLatin1Char(']');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(','));
-}
-
 class ScanTest : public ::testing::Test {
 protected:
     ScanTest()
@@ -221,6 +211,14 @@ protected:
         host.docFiles.push_back(document);
         scanner.set(path, std::move(answer));
         return document;
+    }
+    // Documents d0.ai, d1.ai, … each of which uses one font, F0, F1, …
+    KSDocFileList addDocumentsWithOneFontEach(int count)
+    {
+        KSDocFileList documents;
+        for (int i = 0; i < count; ++i)
+            documents.push_back(addDocument(QStringLiteral("d%1.ai").arg(i), FakeFile::with({QStringLiteral("F%1").arg(i)})));
+        return documents;
     }
 
     void scan(const KSDocFileList &entries)

@@ -63,9 +63,7 @@ TEST_F(ScanTest, ARefusedDocumentKeepsNoChildrenAndNoLongerNeedsAScan)
 
 TEST_F(ScanTest, AMissingFileEndsTheRunAndTheRestStillNeedAScan)
 {
-    KSDocFileList documents;
-    for (int i = 0; i < 5; ++i)
-        documents.push_back(addDocument(QStringLiteral("d%1.ai").arg(i), FakeFile::with({QStringLiteral("F%1").arg(i)})));
+    const KSDocFileList documents = addDocumentsWithOneFontEach(5);
     QFile::remove(documents[2]->path());
     scan(documents);
     for (int i = 0; i < 5; ++i) {
@@ -81,9 +79,7 @@ TEST_F(ScanTest, AMissingFileEndsTheRunAndTheRestStillNeedAScan)
 
 TEST_F(ScanTest, CancelDuringTheSecondDocumentLetsItFinishAndStopsTheRest)
 {
-    KSDocFileList documents;
-    for (int i = 0; i < 5; ++i)
-        documents.push_back(addDocument(QStringLiteral("d%1.ai").arg(i), FakeFile::with({QStringLiteral("F%1").arg(i)})));
+    const KSDocFileList documents = addDocumentsWithOneFontEach(5);
     const QString second = documents[1]->path();
     // The user presses Cancel while the second file is being read; the window answers meanwhile.
     scanner.onScan([&](const QString &path) {
@@ -109,9 +105,7 @@ TEST_F(ScanTest, CancelDuringTheSecondDocumentLetsItFinishAndStopsTheRest)
 
 TEST_F(ScanTest, EntriesThatLeaveTheTreeDuringARunAreNeitherScannedNorAttached)
 {
-    KSDocFileList documents;
-    for (int i = 0; i < 4; ++i)
-        documents.push_back(addDocument(QStringLiteral("d%1.ai").arg(i), FakeFile::with({QStringLiteral("F%1").arg(i)})));
+    const KSDocFileList documents = addDocumentsWithOneFontEach(4);
     const QString second = documents[1]->path();
     // While the second file is read, the user removes it and the third document.
     scanner.onScan([&](const QString &path) {

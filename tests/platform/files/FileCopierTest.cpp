@@ -381,3 +381,63 @@ TEST_F(FileCopierTest, ARealVolumeWithoutAttributes)
     ASSERT_TRUE(copier.copyItem(source, onVolume.filePath(QStringLiteral("logo.eps"))));
     EXPECT_TRUE(QFileInfo::exists(onVolume.filePath(QStringLiteral("._logo.eps"))));
 }
+
+// One copier for a run of copies, as a collect makes them: each file gets the sidecar its own path
+// leads to, whatever the copier learnt about the folders of the files before it.
+TEST_F(FileCopierTest, OneCopierForManyFilesGivesEachItsOwnSidecar)
+{
+    const QByteArray twoUp = buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), QByteArray());
+    const QByteArray beside = buildAppleDouble(finderInfoBytes("EPSF", "ART5"), QByteArray());
+    makeFile(QStringLiteral("JOB/__MACOSX/Links/Art/._a.tif"), twoUp);
+    makeFile(QStringLiteral("JOB/Links/Other/._e.eps"), beside);
+    struct Case {
+        const char *source;
+        QByteArray sidecar; // empty: the copy has none
+    };
+    const Case cases[] = {
+        { "JOB/Links/Other/x.tif", {} },
+        { "JOB/Fonts/f.otf", {} },
+        { "JOB/Links/Art/a.tif", twoUp },
+        { "JOB/Links/Other/e.eps", beside },
+        { "JOB/Links/Art/b.tif", {} },
+    };
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Out"))));
+    FileCopier copier;
+    copier.setErrorHandler(recorder(false));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString source = makeFile(QString::fromLatin1(c.source), c.source);
+        const QString name = QFileInfo(source).fileName();
+        ASSERT_TRUE(copier.copyItem(source, path(QStringLiteral("Out/") + name)));
+        EXPECT_EQ(readFile(path(QStringLiteral("Out/") + name)), QByteArray(c.source));
+        const QString sidecar = path(QStringLiteral("Out/._") + name);
+        EXPECT_EQ(QFileInfo::exists(sidecar), !c.sidecar.isEmpty());
+        if (!c.sidecar.isEmpty()) {
+            EXPECT_EQ(readFile(sidecar), c.sidecar);
+        }
+    }
+    EXPECT_TRUE(m_failures.isEmpty());
+}
+
+// A plain file is created exclusively: an existing file, folder or dangling link at the
+// destination fails the copy and stays as it was.
+TEST_F(FileCopierTest, AFileNeverReplacesWhatIsAtItsDestination)
+{
+    const QString source = makeFile(QStringLiteral("a.ai"), "new");
+    const QString file = makeFile(QStringLiteral("Out/file"), "old");
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("Out/folder"))));
+    const QString dangling = path(QStringLiteral("Out/dangling"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), dangling));
+    for (const QString &destination : { file, path(QStringLiteral("Out/folder")), dangling }) {
+        SCOPED_TRACE(destination.toStdString());
+        m_failures.clear();
+        EXPECT_FALSE(files::copyItem(source, destination, recorder(true)));
+        ASSERT_EQ(m_failures.size(), 1);
+        EXPECT_EQ(m_failures[0].path, source);
+        EXPECT_EQ(m_failures[0].error, destination + QStringLiteral(": File exists"));
+    }
+    EXPECT_EQ(readFile(file), QByteArray("old"));
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Out/folder"))).isDir());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
+}

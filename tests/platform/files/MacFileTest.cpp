@@ -8,6 +8,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 using namespace kestora::platform;
@@ -153,4 +156,140 @@ TEST_F(MacFileTest, NothingToFindMeansNoCodesAndNoFork)
     const MacFile broken(makeFile(QStringLiteral("broken.ai")), none);
     EXPECT_FALSE(broken.finderInfo());
     EXPECT_FALSE(broken.resourceForkSize());
+}
+
+// One cache across files of several folders, as a copy run keeps it: what it learnt about one
+// folder must not hide a mirror that another file's path leads to.
+TEST_F(MacFileTest, MirrorsAreFoundThroughACacheThatHasSeenOtherFolders)
+{
+    const QByteArray sidecar = buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), m_fork);
+    const auto put = [&](const QString &relative) {
+        const QString p = path(relative);
+        QDir().mkpath(QFileInfo(p).path());
+        EXPECT_TRUE(writeFile(p, sidecar));
+        return QDir::cleanPath(p);
+    };
+    // JOB/__MACOSX mirrors Links/Art; JOB/Links/Other and JOB/Fonts have none; the nearer
+    // JOB/Links/__MACOSX mirrors only Near/.
+    const QString twoUp = put(QStringLiteral("JOB/__MACOSX/Links/Art/._a.tif"));
+    const QString nearer = put(QStringLiteral("JOB/Links/__MACOSX/Near/._b.tif"));
+    put(QStringLiteral("JOB/__MACOSX/Links/Near/._b.tif")); // farther than `nearer`: not taken
+    put(QStringLiteral("JOB/__MACOSX/Elsewhere/._c.tif"));  // mirrors another path
+    struct Case {
+        const char *file;
+        QString sidecar;
+        MacFile::Source source;
+    };
+    const Case cases[] = {
+        { "JOB/Links/Other/x.tif", QString(), MacFile::Source::None },
+        { "JOB/Fonts/y.otf", QString(), MacFile::Source::None },
+        { "JOB/Links/Art/a.tif", twoUp, MacFile::Source::MacOSXFolder },
+        { "JOB/Links/Near/b.tif", nearer, MacFile::Source::MacOSXFolder },
+        { "JOB/Links/Other/c.tif", QString(), MacFile::Source::None },
+        { "JOB/Links/Art/a.tif", twoUp, MacFile::Source::MacOSXFolder }, // asked again, cached
+    };
+    MacOSXFolderCache folders;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = makeFile(QString::fromLatin1(c.file));
+        MacFile::Source source = MacFile::Source::Sidecar;
+        EXPECT_EQ(MacFile::findSidecar(file, folders, &source), c.sidecar);
+        EXPECT_EQ(source, c.source);
+        // Without a cache the answer is the same.
+        EXPECT_EQ(MacFile::findSidecar(file), c.sidecar);
+    }
+    // A sidecar beside the file comes first, whatever the cache holds.
+    const QString beside = put(QStringLiteral("JOB/Links/Art/._a.tif"));
+    MacFile::Source source = MacFile::Source::None;
+    EXPECT_EQ(MacFile::findSidecar(path(QStringLiteral("JOB/Links/Art/a.tif")), folders, &source), beside);
+    EXPECT_EQ(source, MacFile::Source::Sidecar);
+}
+
+TEST_F(MacFileTest, MirrorPathsForRelativeAndRootPaths)
+{
+    const QStringList atRoot = MacFile::macOSXSidecarPaths(QStringLiteral("/a.tif"));
+    EXPECT_EQ(atRoot, QStringList { QStringLiteral("/__MACOSX/._a.tif") });
+    const QStringList deeper = MacFile::macOSXSidecarPaths(QStringLiteral("/J/L/a.tif"));
+    EXPECT_EQ(deeper, (QStringList { QStringLiteral("/J/L/__MACOSX/._a.tif"), QStringLiteral("/J/__MACOSX/L/._a.tif"),
+                                     QStringLiteral("/__MACOSX/J/L/._a.tif") }));
+    const QStringList relative = MacFile::macOSXSidecarPaths(QStringLiteral("x/a.tif"));
+    ASSERT_FALSE(relative.isEmpty());
+    EXPECT_EQ(relative.first(), QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("x/__MACOSX/._a.tif"))));
+    EXPECT_EQ(MacFile::sidecarPath(QStringLiteral("/J/L/a.tif")), QStringLiteral("/J/L/._a.tif"));
+    EXPECT_EQ(MacFile::sidecarPath(QStringLiteral("/a.tif")), QStringLiteral("/._a.tif"));
+}
+
+namespace {
+
+// Attributes whose list can't be read although each value can (some FUSE and network volumes).
+class UnlistableAttributes final : public ExtendedAttributes {
+public:
+    MemoryAttributes memory;
+    std::optional<QByteArrayList> names(const QString &, int *error) const override
+    {
+        if (error)
+            *error = EIO;
+        return std::nullopt;
+    }
+    std::optional<QByteArray> value(const QString &path, const QByteArray &name, int *error) const override
+    {
+        return memory.value(path, name, error);
+    }
+    int setValue(const QString &path, const QByteArray &name, const QByteArray &value) override
+    {
+        return memory.setValue(path, name, value);
+    }
+};
+
+} // namespace
+
+// The attributes are read by their list; where there is no list, each name is still asked for.
+TEST_F(MacFileTest, AttributesAreFoundWithOrWithoutTheirList)
+{
+    const QString file = makeFile(QStringLiteral("a.eps"));
+    for (const QByteArray &finderName : { MacFile::FinderInfoAttribute, MacFile::NativeFinderInfoAttribute }) {
+        SCOPED_TRACE(finderName.toStdString());
+        MemoryAttributes listed;
+        listed.values[file][finderName] = finderInfoBytes("EPSF", "ART5");
+        listed.values[file][MacFile::NativeResourceForkAttribute] = m_fork;
+        listed.values[file]["user.other"] = "x";
+        expectCodesAndPicture(MacFile(file, listed), "EPSF", "ART5", MacFile::Source::ExtendedAttributes);
+        UnlistableAttributes unlisted;
+        unlisted.memory.values = listed.values;
+        expectCodesAndPicture(MacFile(file, unlisted), "EPSF", "ART5", MacFile::Source::ExtendedAttributes);
+    }
+}
+
+// Values and lists longer than the first read's buffer arrive whole.
+TEST_F(MacFileTest, LongAttributeValuesAndListsArriveWhole)
+{
+    const QString file = makeFile(QStringLiteral("long.eps"));
+    ExtendedAttributes &system = ExtendedAttributes::system();
+    QByteArray fork = m_fork;
+    fork.append(QByteArray(1200, 'f')); // past the fork's map: still a fork that parses
+    const int rc = system.setValue(file, MacFile::ResourceForkAttribute, fork);
+    if (ExtendedAttributes::isUnsupported(rc) || rc == EPERM)
+        GTEST_SKIP() << "the temporary folder's file system refuses user extended attributes";
+    ASSERT_EQ(rc, 0);
+    QByteArrayList expected { MacFile::ResourceForkAttribute };
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray name = "user.kestora.a-rather-long-attribute-name-to-fill-the-list." + QByteArray::number(i);
+        ASSERT_EQ(system.setValue(file, name, "v"), 0);
+        expected.append(name);
+    }
+    const std::optional<QByteArrayList> listed = system.names(file);
+    ASSERT_TRUE(listed);
+    QByteArrayList names;
+    for (const QByteArray &name : *listed) {
+        if (name.startsWith("user."))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(system.value(file, MacFile::ResourceForkAttribute), fork);
+    EXPECT_EQ(MacFile(file).resourceFork(), fork);
+    int error = 0;
+    EXPECT_FALSE(system.value(file, "user.kestora.absent", &error));
+    EXPECT_EQ(error, ENODATA);
 }

@@ -32,6 +32,18 @@ void PrintTo(const Found &found, std::ostream *out)
     *out << found;
 }
 
+QString shape(const KSDocFileRef &entry)
+{
+    QStringList parts;
+    for (const KSDocFileRef &child : entry->children()) {
+        QString part = child->name();
+        if (child->hasChildren())
+            part += QLatin1Char('[') + shape(child) + QLatin1Char(']');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
 QuietServices::QuietServices()
 {
     m_defaults = std::make_unique<platform::Defaults>(m_dir.filePath("defaults.ini"));

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the scanner tests share: the found names of a scan, comparable and printable, and scanner
-// services that look nothing up, so a scan's results do not depend on the fonts of the machine.
+// What the scanner tests share: the found names of a scan, comparable and printable, an entry
+// tree in one line, and scanner services that look nothing up, so a scan's results do not depend
+// on the fonts of the machine.
 
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/Defaults.h"
@@ -27,6 +28,9 @@ struct Found {
 };
 std::ostream &operator<<(std::ostream &out, const Found &found);
 void PrintTo(const Found &found, std::ostream *out);
+
+// The names of an entry's children, "Images[a.tif,b.eps]" style, for compact expectations.
+QString shape(const KSDocFileRef &entry);
 
 // Installs services without font look-ups, font activation or XMP information for its lifetime;
 // the defaults they read live in a folder of their own.
