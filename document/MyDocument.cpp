@@ -406,18 +406,9 @@ void MyDocument::scanAllDocuments()
 
 KSDocFileList MyDocument::selectedEpsImages() const
 {
-    KSDocFileList selected;
-    QTreeView *view = docOutlineView();
-    if (!view || !m_docFilesModel)
-        return selected;
-    const QModelIndexList rows = view->selectionModel()->selectedRows(DocFilesModel::NameColumn);
-    for (const QModelIndex &index : rows) {
-        KSDocFileRef entry = m_docFilesModel->entryForIndex(index);
-        if (entry && entry->docType() == KSDocTypeImage && entry->docSubType() == KSDocSubTypeEPSImage
-            && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
-            selected.push_back(std::move(entry));
-    }
-    return selected;
+    return selectedEntries([](const KSDocFile &entry) {
+        return entry.docType() == KSDocTypeImage && entry.docSubType() == KSDocSubTypeEPSImage;
+    });
 }
 
 bool MyDocument::validateMenuItem(const QString &action) const
@@ -727,6 +718,11 @@ void MyDocument::addDocumentsAction()
 
 KSDocFileList MyDocument::selectedDocuments() const
 {
+    return selectedEntries([](const KSDocFile &entry) { return entry.docType() == KSDocTypeDocument; });
+}
+
+KSDocFileList MyDocument::selectedEntries(const std::function<bool(const KSDocFile &)> &wanted) const
+{
     KSDocFileList selected;
     QTreeView *view = docOutlineView();
     if (!view || !m_docFilesModel)
@@ -734,8 +730,7 @@ KSDocFileList MyDocument::selectedDocuments() const
     const QModelIndexList rows = view->selectionModel()->selectedRows(DocFilesModel::NameColumn);
     for (const QModelIndex &index : rows) {
         KSDocFileRef entry = m_docFilesModel->entryForIndex(index);
-        if (entry && entry->docType() == KSDocTypeDocument
-            && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
+        if (entry && wanted(*entry) && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
             selected.push_back(std::move(entry));
     }
     return selected;

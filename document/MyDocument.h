@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -191,6 +192,8 @@ protected:
     kestora::platform::MenuBarSpec menuBarSpec() override;
 
 private:
+    // The distinct entries of the selected outline rows that wanted accepts, in row order.
+    KSDocFileList selectedEntries(const std::function<bool(const KSDocFile &)> &wanted) const;
     class RunStoppingSheetView;
     const kestora::platform::DocumentTypes &documentTypes() const;
     // A scan or collect of this document is running or waiting.
