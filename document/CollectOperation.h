@@ -16,7 +16,7 @@
 #include "document/CollectionFile.h"
 #include "document/CollectionFolderNames.h"
 #include "document/PrintingInstructions.h"
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -9,7 +9,7 @@
 // of any number type, a missing key as off or empty, a text of another kind as empty, list
 // elements that are no entries skipped. Headless: no window, no defaults, no alerts.
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "platform/archive/ArchiveResult.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "document/CollectionTree.h"
 
-#include "document/model/KSDocFileFunctions.h"
+#include "model/KSDocFileFunctions.h"
 #include "platform/core/Localization.h"
 #include "platform/core/Paths.h"
 #include "platform/files/Files.h"

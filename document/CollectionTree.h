@@ -12,7 +12,7 @@
 // Headless: the window shows the groups, the footer text and the button states a rebuild answers.
 // Main thread only (it changes entries the window draws).
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QHash>
 #include <QString>

@@ -5,7 +5,7 @@
 // "date modified". The check column ticks the entries' collect flags; the outline accepts
 // dropped files (text/uri-list) and hands them to its drop handler.
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>

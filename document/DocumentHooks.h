@@ -9,7 +9,7 @@
 // on the document's worker. The plain hooks here keep the window truthful without a scanner: a
 // scan request only marks the entries as needing a scan.
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "document/NotesSheet.h"
 #include "document/ScanOrchestrator.h"
 #include "document/StatusSheet.h"
-#include "document/model/KSDocFileFunctions.h"
+#include "model/KSDocFileFunctions.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/Localization.h"

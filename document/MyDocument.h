@@ -13,7 +13,7 @@
 #include "document/CollectionFile.h"
 #include "document/CollectionTree.h"
 #include "document/DocumentHooks.h"
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/StandardMenus.h"

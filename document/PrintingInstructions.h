@@ -12,7 +12,7 @@
 // settings and the entries taken before the worker starts.
 
 #include "document/CollectionFile.h"
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QByteArray>
 #include <QDateTime>

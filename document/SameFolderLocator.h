@@ -10,7 +10,7 @@
 //
 // Main thread: it changes entries of the document tree.
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QString>
 

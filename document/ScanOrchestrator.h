@@ -21,7 +21,7 @@
 
 #include "document/DocumentHooks.h"
 #include "document/StatusSheet.h"
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NotificationCenter.h"

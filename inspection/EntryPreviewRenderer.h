@@ -4,7 +4,7 @@
 // of whole files. The model asks for them through KSPreviewRenderer; this is the renderer the
 // application installs. Safe to call from any thread.
 
-#include "document/model/KSDocFileServices.h"
+#include "model/KSDocFileServices.h"
 #include "platform/preview/PreviewRenderer.h"
 
 class EntryPreviewRenderer : public KSPreviewRenderer {

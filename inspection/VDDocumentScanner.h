@@ -22,7 +22,7 @@
 // nothing between calls and may run on any thread; the compatibility panel is shown on the main
 // thread (CompatibilityPanelHook.h).
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "inspection/ByteSource.h"
 
 #include <QString>

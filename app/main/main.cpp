@@ -1,6 +1,6 @@
 #include "app/DefaultsTable.h"
 #include "document/MyDocument.h"
-#include "document/model/KSDocFileServices.h"
+#include "model/KSDocFileServices.h"
 #include "inspection/EntryPreviewRenderer.h"
 #include "inspection/VDXMPReader.h"
 #include "platform/core/Bundle.h"

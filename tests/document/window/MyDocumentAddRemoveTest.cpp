@@ -3,7 +3,7 @@
 #include "MyDocumentTestSupport.h"
 
 #include "document/DocFilesModel.h"
-#include "tests/document/model/ModelTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -20,8 +20,8 @@
 // Values of keys this version doesn't know, read from a collection file, are kept as the
 // archive's own values (kestora::platform::ArchiveValue) and written back as they came.
 
-#include "document/model/KSDate.h"
-#include "document/model/KSDocFileConstants.h"
+#include "model/KSDate.h"
+#include "model/KSDocFileConstants.h"
 #include "platform/archive/ArchiveCoder.h"
 #include "platform/files/FileSearch.h"
 

@@ -2,8 +2,8 @@
 
 #include "ModelTestSupport.h"
 
-#include "document/model/KSDocFile.h"
-#include "document/model/KSDocFileFunctions.h"
+#include "model/KSDocFile.h"
+#include "model/KSDocFileFunctions.h"
 #include "platform/core/Localization.h"
 
 #include <QCoreApplication>

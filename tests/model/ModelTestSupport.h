@@ -4,8 +4,8 @@
 // were asked and answer distinct images, Mac metadata written beside temporary files, and entry
 // trees built by hand.
 
-#include "document/model/KSDocFile.h"
-#include "document/model/KSDocFileServices.h"
+#include "model/KSDocFile.h"
+#include "model/KSDocFileServices.h"
 #include "platform/files/AppleDouble.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FinderInfo.h"

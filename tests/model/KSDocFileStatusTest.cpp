@@ -2,7 +2,7 @@
 
 #include "ModelTestSupport.h"
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <functional>
 

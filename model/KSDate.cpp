@@ -1,4 +1,4 @@
-#include "document/model/KSDate.h"
+#include "model/KSDate.h"
 
 #include "platform/files/FileAttributes.h"
 

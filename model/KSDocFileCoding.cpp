@@ -3,7 +3,7 @@
 // NSMutableDictionary holding the tree links too (KSAttrKeyParent as a reference back to the
 // parent, KSAttrKeyChildren as an NSMutableArray of entries), as files written on the Mac do.
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
 #include <QByteArray>
 #include <QVariantList>

@@ -1,4 +1,4 @@
-#include "document/model/KSDocFileServices.h"
+#include "model/KSDocFileServices.h"
 
 #include <atomic>
 

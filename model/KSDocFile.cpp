@@ -1,7 +1,7 @@
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 
-#include "document/model/KSDocFileFunctions.h"
-#include "document/model/KSDocFileServices.h"
+#include "model/KSDocFileFunctions.h"
+#include "model/KSDocFileServices.h"
 #include "platform/core/Localization.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Paths.h"

@@ -4,7 +4,7 @@
 
 #include "ModelTestSupport.h"
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "platform/archive/TypedstreamReader.h"
 #include "platform/archive/TypedstreamWriter.h"
 

@@ -3,7 +3,7 @@
 
 #include "ModelTestSupport.h"
 
-#include "document/model/KSDocFile.h"
+#include "model/KSDocFile.h"
 #include "platform/files/FileSearch.h"
 
 #include <QCoreApplication>
