@@ -19,6 +19,11 @@ QString corpusDir()
     return QFileInfo(dir).isDir() ? QDir(dir).canonicalPath() : QString();
 }
 
+QString sourcePath(const QString &relative)
+{
+    return qEnvironmentVariable("KESTORA_SOURCE_DIR", QDir::currentPath()) + QLatin1Char('/') + relative;
+}
+
 QString corpusPath(const QString &relative)
 {
     const QString dir = corpusDir();

@@ -21,6 +21,10 @@ QString corpusDir();
 
 QString corpusPath(const QString &relative);
 
+// A path inside the project's source tree (tests run with the tree as their working folder, and
+// KESTORA_SOURCE_DIR names it); independent of how the compiler spelled __FILE__.
+QString sourcePath(const QString &relative);
+
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &bytes);
 

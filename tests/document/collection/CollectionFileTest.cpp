@@ -90,10 +90,7 @@ QByteArray parseGoldenHex(const QByteArray &text)
 
 QString goldenPath(const QString &name)
 {
-    const QString beside = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("golden/") + name);
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return qEnvironmentVariable("KESTORA_SOURCE_DIR") + QStringLiteral("/tests/document/collection/golden/") + name;
+    return kestora::test::sourcePath(QStringLiteral("tests/document/collection/golden/") + name);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/core/Localization.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -114,7 +115,7 @@ TEST(LocalizedStringTest, LooksUpTheEnglishTextAndFallsBackToIt)
 
 QString fixtures()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures");
+    return kestora::test::sourcePath(QStringLiteral("tests/platform/core/fixtures"));
 }
 
 TEST(LoadTranslationsTest, InstallsThePreferredLanguageThatHasATranslation)
