@@ -10,6 +10,7 @@ packages=(
   libfontconfig-dev libfreetype-dev zlib1g-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth attr imagemagick locales fonts-urw-base35 fonts-dejavu-core fonts-liberation
+  libicu-dev tzdata
 )
 
 missing=()

@@ -1,0 +1,98 @@
+#include "FakeOutline.h"
+
+#include "widgets/KSOutlineModel.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kestora::test;
+
+namespace {
+
+class OutlineReload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        a1 = fakeNode("a1");
+        a2 = fakeNode("a2");
+        groupA = fakeNode("Images", {a1, a2});
+        docA = fakeNode("Logo.ai", {groupA});
+        docB = fakeNode("Tabs.ai", {fakeNode("Fonts", {fakeNode("Helvetica")})});
+        outline.top = {docA, docB};
+        view.resize(400, 300);
+        outline.attach(view);
+    }
+
+    KSOutlineView view;
+    FakeOutline outline;
+    FakeNodeRef docA, docB, groupA, a1, a2;
+};
+
+TEST_F(OutlineReload, KeepsSelectionAndExpansionByIdentityWithoutSelectionSignal)
+{
+    view.expandItem(docA);
+    view.expandItem(groupA);
+    view.selectItems({a2}, false);
+    ASSERT_EQ(view.selectedItems().size(), 1u);
+    const int changesBefore = outline.selectionChanges;
+
+    // A new document above moves every row down: the selection follows the item, not the row.
+    outline.top.insert(outline.top.begin(), fakeNode("New.ai"));
+    view.reloadData();
+
+    EXPECT_TRUE(view.isItemExpanded(docA));
+    EXPECT_TRUE(view.isItemExpanded(groupA));
+    EXPECT_FALSE(view.isItemExpanded(docB));
+    ASSERT_EQ(view.selectedItems().size(), 1u);
+    EXPECT_EQ(view.selectedItems().front().get(), a2.get());
+    EXPECT_EQ(outline.selectionChanges, changesBefore);
+}
+
+TEST_F(OutlineReload, SelectionOfRemovedItemIsReportedOnceAndAReloadInTheHandlerDoesNotLoop)
+{
+    view.selectItems({docB}, false);
+    int reloadsInHandler = 0;
+    outline.onSelectionChange = [&](KSOutlineView *v) {
+        ASSERT_LT(++reloadsInHandler, 10) << "selection change and reload feed each other";
+        v->reloadData();
+    };
+    const int changesBefore = outline.selectionChanges;
+    outline.top = {docA}; // the selected document goes
+    view.reloadData();
+    EXPECT_TRUE(view.selectedItems().empty());
+    EXPECT_EQ(outline.selectionChanges, changesBefore + 1);
+}
+
+TEST_F(OutlineReload, ItemsToExpandAreExpandedOnceWithTheirChildren)
+{
+    view.expandItemAfterReload(docA);
+    view.expandItemAfterReload(docA);
+    EXPECT_EQ(view.itemsToExpand().size(), 1u);
+    view.reloadData();
+    EXPECT_TRUE(view.isItemExpanded(docA));
+    EXPECT_TRUE(view.isItemExpanded(groupA));
+    EXPECT_TRUE(view.itemsToExpand().empty());
+
+    view.collapseItem(docA, true);
+    view.reloadData();
+    EXPECT_FALSE(view.isItemExpanded(docA));
+}
+
+TEST_F(OutlineReload, CheckEditReportsDataChangedNotLayout)
+{
+    KSOutlineModel *model = view.outlineModel();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy layout(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    const QModelIndex check = model->indexForItem(docA, view.columnIndex("check"));
+    ASSERT_TRUE(check.isValid());
+    ASSERT_TRUE(model->setData(check, {}, Qt::CheckStateRole));
+    // A box that allows the mixed state steps from off to mixed, which the source reads as on.
+    EXPECT_EQ(docA->check, -1);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+} // namespace
