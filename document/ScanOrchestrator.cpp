@@ -177,7 +177,16 @@ private:
     void scanPlacedImage(const KSDocFileRef &image, Recursion &recursion, EntryScan &outcome);
     // Main thread.
     void attach(const KSDocFileRef &entry, int docType, EntryScan &outcome);
-    void locateInSameFolder(const KSDocFileRef &entry);
+    // A placed image the same-folder search pointed at a file, with the path it now has.
+    struct Relinked {
+        KSDocFileRef image;
+        QString path;
+    };
+    // Main thread: answers the re-linked EPS images to scan for their fonts.
+    std::vector<Relinked> locateInSameFolder(const KSDocFileRef &entry);
+    // On the worker: scans them and attaches what was found; false once the document has gone.
+    bool scanRelinkedImages(const KSDocFileRef &entry, const std::vector<Relinked> &images, Recursion &recursion);
+    void markMissing(const KSDocFileRef &entry);
     Defaults &defaults() const { return m_defaults ? *m_defaults : Defaults::standard(); }
     // Runs task on the main thread while the orchestrator is there; false once it has gone (its
     // document was closed): the run then stops without touching anything of it.
@@ -202,6 +211,7 @@ private:
     QObject *m_document = nullptr;
     QString m_sortKey;
     std::map<QString, FileScan> m_files;
+    int m_missing = 0;
 };
 
 void ScanOrchestrator::Run::execute()
@@ -258,24 +268,35 @@ void ScanOrchestrator::Run::execute()
             break;
         if (!attached)
             continue; // removed from the document, or dropped with its document's old children
-        if (!exists)
-            break; // the rest keep needing a scan; the entry's status shows the missing file
+        if (!exists) {
+            // The others are still worth scanning; this one keeps its children and its need of a
+            // scan, and shows that its file is gone.
+            ++m_missing;
+            if (!onMain([&] { markMissing(entry); }))
+                return;
+            continue;
+        }
 
         EntryScan outcome;
         Recursion recursion;
         recursion.seen.insert(fileKey(path));
         outcome.children = buildChildren(path, recursion, outcome, outcome.couldNotRead);
 
+        std::vector<Relinked> relinked;
         const bool documentStillOpen = onMain([&] {
             attach(entry, docType, outcome);
             if (defaults().boolForKey(kLocateMissingImagesInSameFolderKey) && owner().isAttached(entry))
-                locateInSameFolder(entry);
+                relinked = locateInSameFolder(entry);
         });
         if (!documentStillOpen)
+            return;
+        if (!relinked.empty() && !scanRelinkedImages(entry, relinked, recursion))
             return;
     }
 
     onMain([&] {
+        if (m_missing > 0)
+            owner().m_sheet.setDescription(missingDocumentsText(m_missing));
         owner().m_sheet.closeStatusSheet();
         owner().m_host.scanMarkEdited();
         owner().m_host.scanUpdateCollectionFiles();
@@ -397,17 +418,26 @@ void ScanOrchestrator::Run::attach(const KSDocFileRef &entry, int docType, Entry
         host.scanUpdateDrawer();
 }
 
-void ScanOrchestrator::Run::locateInSameFolder(const KSDocFileRef &entry)
+void ScanOrchestrator::Run::markMissing(const KSDocFileRef &entry)
 {
+    entry->updateStatusLevelWithChildren();
+    entry->setStatusLevel(entry->statusLevel(), true);
+    if (entry == owner().m_host.scanCurrDocFile())
+        owner().m_host.scanUpdateDrawer();
+}
+
+std::vector<ScanOrchestrator::Run::Relinked> ScanOrchestrator::Run::locateInSameFolder(const KSDocFileRef &entry)
+{
+    std::vector<Relinked> toScan;
     // Only the scanned entry's own images: an image of another document that happens to share a
     // file name with something in this folder is a different file.
     const KSDocFileList missing = SameFolderLocator::missingImagesOf(entry);
     if (missing.empty())
-        return;
+        return toScan;
     const KSDocFileList changed = SameFolderLocator::locateMissingImagesInDirectory(
         missing, QFileInfo(entry->path()).path(), QString(), false);
     if (changed.empty())
-        return;
+        return toScan;
     ScanHost &host = owner().m_host;
     entry->updateStatusLevelWithChildren();
     entry->setStatusLevel(entry->statusLevel(), true);
@@ -416,6 +446,63 @@ void ScanOrchestrator::Run::locateInSameFolder(const KSDocFileRef &entry)
         host.scanUpdateDrawer();
     host.scanUpdateUI();
     host.scanUpdateCollectionFiles();
+    // A re-linked EPS image was missing when its document was read, so its fonts are still to
+    // be found.
+    if (defaults().boolForKey(kScanPlacedImagesForFontsKey)) {
+        for (const KSDocFileRef &image : changed)
+            if (isEpsImage(image) && image->exists())
+                toScan.push_back({image, image->path()});
+    }
+    return toScan;
+}
+
+bool ScanOrchestrator::Run::scanRelinkedImages(const KSDocFileRef &entry, const std::vector<Relinked> &images,
+                                               Recursion &recursion)
+{
+    for (const Relinked &relinked : images) {
+        const QString key = fileKey(relinked.path);
+        const bool repeat = recursion.seen.count(key) != 0;
+        KSDocFileList children;
+        bool couldNotRead = false;
+        if (repeat) {
+            couldNotRead = scanFile(relinked.path).couldNotRead; // its fonts are in the tree already
+        } else {
+            recursion.seen.insert(key);
+            if (!onMain([&] {
+                    StatusSheetModel &sheet = owner().m_sheet;
+                    sheet.setTitle(sheetTitleForName(QFileInfo(relinked.path).fileName()));
+                    sheet.display();
+                }))
+                return false;
+            EntryScan outcome;
+            children = buildChildren(relinked.path, recursion, outcome, couldNotRead);
+        }
+        const bool alive = onMain([&] {
+            StatusSheetModel &sheet = owner().m_sheet;
+            if (!repeat) {
+                sheet.setIndeterminate(true);
+                sheet.incrementWithDelta(1.0);
+            }
+            // Moved again, or gone with its document, while its file was read.
+            if (!owner().isAttached(relinked.image) || relinked.image->path() != relinked.path)
+                return;
+            relinked.image->setChildren(children);
+            relinked.image->setNeedsScan(false);
+            relinked.image->setCouldNotRead(couldNotRead);
+            relinked.image->sortChildrenBy(owner().m_host.scanSortKey());
+            if (owner().isAttached(entry)) {
+                entry->updateStatusLevelWithChildren();
+                entry->setStatusLevel(entry->statusLevel(), true);
+                owner().m_host.scanEntryAttached(entry);
+            }
+            if (relinked.image == owner().m_host.scanCurrDocFile())
+                owner().m_host.scanUpdateDrawer();
+            owner().m_host.scanUpdateCollectionFiles();
+        });
+        if (!alive)
+            return false;
+    }
+    return true;
 }
 
 // --- ScanOrchestrator ----------------------------------------------------------------------------
@@ -501,6 +588,13 @@ bool ScanOrchestrator::isAttached(const KSDocFileRef &entry) const
     const KSDocFileRef top = entry->topParent();
     const KSDocFileRef root = top ? top : entry;
     return std::find(docFiles.begin(), docFiles.end(), root) != docFiles.end();
+}
+
+QString ScanOrchestrator::missingDocumentsText(int count)
+{
+    if (count == 1)
+        return kestora::platform::localizedString("1 document could not be found.");
+    return kestora::platform::localizedFormat("%@ documents could not be found.", QString::number(count));
 }
 
 QString ScanOrchestrator::sheetTitleForName(const QString &name)

@@ -10,6 +10,10 @@
 // tree the window draws only ever changes on the main thread. An entry that left the tree while
 // its file was being read is not attached (and one that left before is not scanned).
 //
+// A document whose file is gone is passed over (it keeps its children and needs a scan) and the
+// run goes on; the sheet's last description says how many were missing. A placed EPS image the
+// same-folder search re-links is scanned for its fonts in the same run, like one found in place.
+//
 // A placed EPS image is scanned once per document tree: one that places itself, or two that
 // place each other, end the recursion at the repeat, which is left without children (its fonts
 // are those of the first occurrence) and counts as scanned.
@@ -126,6 +130,8 @@ public:
 
     // "Scanning: NAME"
     static QString sheetTitleForName(const QString &name);
+    // The sheet's last description after a run that met documents whose files are gone.
+    static QString missingDocumentsText(int count);
 
 private:
     class Run;

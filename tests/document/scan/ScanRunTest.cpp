@@ -61,20 +61,33 @@ TEST_F(ScanTest, ARefusedDocumentKeepsNoChildrenAndNoLongerNeedsAScan)
     EXPECT_FALSE(document->needsScan());
 }
 
-TEST_F(ScanTest, AMissingFileEndsTheRunAndTheRestStillNeedAScan)
+TEST_F(ScanTest, AMissingDocumentIsPassedOverAndTheSheetSaysHowManyWereMissing)
 {
     const KSDocFileList documents = addDocumentsWithOneFontEach(5);
+    documents[2]->addChild(KSDocFile::docFileWithPath(QStringLiteral("Fonts"), KSDocTypeGroup, KSDocSubTypeFontsGroup));
     QFile::remove(documents[2]->path());
+    QFile::remove(documents[4]->path());
     scan(documents);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(documents[i]->needsScan(), i >= 2) << i;
-        EXPECT_EQ(scanner.calls(documents[i]->path()), i < 2 ? 1 : 0) << i;
+        const bool gone = i == 2 || i == 4;
+        EXPECT_EQ(documents[i]->needsScan(), gone) << i;
+        EXPECT_EQ(scanner.calls(documents[i]->path()), gone ? 0 : 1) << i;
+        if (!gone) {
+            EXPECT_EQ(shape(documents[i]), QStringLiteral("Fonts[F%1]").arg(i)) << i;
+        }
     }
+    EXPECT_EQ(shape(documents[2]), QStringLiteral("Fonts")); // its old children stay
+    EXPECT_EQ(documents[2]->statusLevel(), KSStatusLevelMissing);
+    ASSERT_FALSE(view.descriptions.isEmpty());
+    EXPECT_EQ(view.descriptions.back(), QStringLiteral("2 documents could not be found."));
     EXPECT_EQ(view.shown, 1);
     EXPECT_EQ(view.hidden, 1);
     EXPECT_FALSE(sheet.isOpen());
     EXPECT_EQ(host.rebuilds, 1);
     EXPECT_EQ(host.edited, 1);
+
+    scan({documents[2]});
+    EXPECT_EQ(view.descriptions.back(), QStringLiteral("1 document could not be found."));
 }
 
 TEST_F(ScanTest, CancelDuringTheSecondDocumentLetsItFinishAndStopsTheRest)
@@ -373,6 +386,32 @@ TEST_F(ScanTest, TheSameFolderSearchRelinksOnlyRegularFilesOfTheScannedDocument)
     EXPECT_EQ(images[1]->path(), missing(QStringLiteral("photo.tif")));
     EXPECT_EQ(othersImage->path(), missing(QStringLiteral("logo.tif")));
     EXPECT_GE(host.uiUpdates, 1);
+}
+
+TEST_F(ScanTest, AnEpsImageTheSameFolderSearchRelinksIsScannedForItsFontsInTheSameRun)
+{
+    defaults.setBool(kLocateMissingImagesInSameFolderKey, true);
+    const QString art = dir.filePath(QStringLiteral("job/art.eps"));
+    QDir().mkpath(QFileInfo(art).path());
+    ASSERT_TRUE(kestora::test::writeFile(art, QByteArrayLiteral("%!PS-Adobe-3.0 EPSF-3.0\n")));
+    scanner.set(art, FakeFile::with({QStringLiteral("ArtFont")}));
+    const KSDocFileRef document =
+        addDocument(QStringLiteral("job/poster.ai"), FakeFile::with({QStringLiteral("Main")}, {missing(QStringLiteral("art.eps"))}));
+    scan({document});
+    EXPECT_EQ(shape(document), QStringLiteral("Images[art.eps[Fonts[ArtFont]]],Fonts[Main]"));
+    const KSDocFileRef image = document->children().front()->children().front();
+    EXPECT_EQ(image->path(), art);
+    EXPECT_FALSE(image->needsScan());
+    EXPECT_EQ(scanner.calls(art), 1);
+
+    // With the default off it is re-linked and left needing a scan.
+    defaults.setBool(kScanPlacedImagesForFontsKey, false);
+    const KSDocFileRef other =
+        addDocument(QStringLiteral("job/flyer.ai"), FakeFile::with({}, {missing(QStringLiteral("art.eps"))}));
+    scan({other});
+    EXPECT_EQ(shape(other), QStringLiteral("Images[art.eps]"));
+    EXPECT_TRUE(other->children().front()->children().front()->needsScan());
+    EXPECT_EQ(scanner.calls(art), 1);
 }
 
 TEST_F(ScanTest, TheSameFolderSearchIsOffByTheDefault)
