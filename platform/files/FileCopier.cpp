@@ -66,6 +66,28 @@ bool isFinderInfoOrFork(const QByteArray &name)
 
 struct FileCopier::Impl {
     FileCopier &copier;
+    // The item the copy was asked for and its sidecar, and whether this copy made them: a failed
+    // copy takes away what it made, so that a retry finds the place free, and nothing else.
+    QString top;
+    QString topSidecar;
+    bool madeTop = false;
+    bool madeTopSidecar = false;
+
+    void made(const QString &destination)
+    {
+        if (destination == top)
+            madeTop = true;
+        else if (destination == topSidecar)
+            madeTopSidecar = true;
+    }
+
+    void removeWhatWasMade()
+    {
+        if (madeTop)
+            files::removeTree(top);
+        if (madeTopSidecar)
+            files::removeTree(topSidecar);
+    }
 
     // Hands a failure to the handler; answers whether to go on.
     bool report(const QString &path, const QString &message)
@@ -122,9 +144,14 @@ struct FileCopier::Impl {
         const QByteArray dest = posix::nativePath(destination);
         if (::symlink(target.constData(), dest.constData()) != 0)
             return reportErrno(source, destination, errno);
+        made(destination);
         const timespec times[2] = { s.st.st_atim, s.st.st_mtim };
         ::utimensat(AT_FDCWD, dest.constData(), times, AT_SYMLINK_NOFOLLOW);
-        return true;
+        // The folder's loop leaves a link's sidecar to the link, like any file's.
+        const QString sidecarSource = MacFile::findSidecar(source, copier.m_macOSXFolders);
+        if (sidecarSource.isEmpty())
+            return true;
+        return copySidecar(source, sidecarSource, MacFile::sidecarPath(destination));
     }
 
     bool copyFolder(const QString &source, const QString &destination, const posix::Status &s)
@@ -133,6 +160,7 @@ struct FileCopier::Impl {
         // Owner-only while it fills, so nobody else sees a half-made folder with looser rights.
         if (::mkdir(dest.constData(), 0700) != 0)
             return reportErrno(source, destination, errno);
+        made(destination);
         QStringList names;
         if (const int rc = folderEntries(source, &names)) {
             if (!reportErrno(source, source, rc))
@@ -164,6 +192,7 @@ struct FileCopier::Impl {
         posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.isValid())
             return reportErrno(source, destination, errno);
+        made(destination);
         int rc = posix::copyData(in.get(), out.get(), qint64(s.st.st_size));
         if (!rc)
             rc = out.close();
@@ -226,6 +255,11 @@ struct FileCopier::Impl {
         const QString sidecarSource = MacFile::findSidecar(source, copier.m_macOSXFolders);
         if (sidecarSource.isEmpty())
             return true;
+        return copySidecar(source, sidecarSource, sidecarDestination);
+    }
+
+    bool copySidecar(const QString &source, const QString &sidecarSource, const QString &sidecarDestination)
+    {
         posix::Status s;
         if (const int rc = posix::status(sidecarSource, true, &s))
             return reportErrno(source, sidecarSource, rc);
@@ -249,6 +283,7 @@ struct FileCopier::Impl {
         posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!out.isValid())
             return reportErrno(source, sidecarDestination, errno);
+        made(sidecarDestination);
         int rc = posix::writeAll(out.get(), sidecar.constData(), size_t(sidecar.size()));
         if (!rc)
             rc = out.close();
@@ -276,24 +311,33 @@ bool FileCopier::copyItem(const QString &source, const QString &destination)
 {
     m_failures = 0;
     m_stopped = false;
+    Impl impl{*this, destination, MacFile::sidecarPath(destination)};
     if (source.isEmpty() || destination.isEmpty()) {
-        Impl { *this }.report(source, posix::errorText(source.isEmpty() ? source : destination, ENOENT));
+        impl.report(source, posix::errorText(source.isEmpty() ? source : destination, ENOENT));
         return false;
     }
+    // A copy the handler let go on past a failure is as whole as it can be and stays.
+    const auto finished = [&] {
+        if (m_failures == 0)
+            return true;
+        if (m_stopped)
+            impl.removeWhatWasMade();
+        return false;
+    };
     posix::Status s;
     const int statusError = posix::status(source, false, &s);
     // A plain file can't hold its destination, and its status is known: the common case of a
     // collect needs no resolving of paths.
     if (statusError == 0 && S_ISREG(s.st.st_mode)) {
-        Impl { *this }.copyNode(source, destination, s);
-        return m_failures == 0;
+        impl.copyNode(source, destination, s);
+        return finished();
     }
     // A folder copied into itself would never end.
     const QString from = QFileInfo(source).canonicalFilePath();
     const QString intoFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
     if (!from.isEmpty() && !intoFolder.isEmpty()
         && (intoFolder == from || intoFolder.startsWith(from + QLatin1Char('/')))) {
-        Impl { *this }.report(source, destination + QStringLiteral(": can't copy a folder into itself"));
+        impl.report(source, destination + QStringLiteral(": can't copy a folder into itself"));
         return false;
     }
     // A link given as the source stands for its file: the data, attributes and sidecars are the
@@ -301,8 +345,8 @@ bool FileCopier::copyItem(const QString &source, const QString &destination)
     QString resolved = source;
     if (statusError == 0 && S_ISLNK(s.st.st_mode) && !from.isEmpty())
         resolved = from;
-    Impl { *this }.copyNode(resolved, destination, true);
-    return m_failures == 0;
+    impl.copyNode(resolved, destination, true);
+    return finished();
 }
 
 } // namespace kestora::platform

@@ -21,7 +21,9 @@
 //
 // Nothing existing is ever replaced: an item whose destination exists fails. Each failure goes to
 // the handler with the source path and the error text; the handler's answer decides whether the
-// copy goes on. Without a handler the copy stops at the first failure.
+// copy goes on. Without a handler the copy stops at the first failure. A stopped copy takes away
+// the file or folder (and sidecar) it had made at the destination, so that a retry finds the
+// place free; what was there before is never touched.
 
 #include "platform/files/Files.h"
 #include "platform/files/MacFile.h"

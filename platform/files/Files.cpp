@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -97,6 +99,100 @@ bool createDirectory(const QString &path, FileError *error)
     if (path.isEmpty())
         return fail(error, path, ENOENT);
     if (::mkdir(posix::nativePath(path).constData(), 0777) != 0)
+        return fail(error, path, errno);
+    return true;
+}
+
+namespace {
+
+// The sizes below an open folder; the descriptor is consumed.
+quint64 sizeBelow(int folder, int depth)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return 0;
+    }
+    quint64 total = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct ::stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            total += quint64(st.st_size);
+        } else if (S_ISDIR(st.st_mode) && depth < 4096) {
+            const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0)
+                total += sizeBelow(child, depth + 1);
+        }
+    }
+    ::closedir(dir);
+    return total;
+}
+
+// Empties an open folder; the descriptor is consumed. Answers the first errno, else 0.
+int removeBelow(int folder, int depth)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        const int rc = errno;
+        ::close(folder);
+        return rc;
+    }
+    int result = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            continue;
+        if (errno != EISDIR && errno != EPERM) {
+            result = result ? result : errno;
+            continue;
+        }
+        const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int rc = child < 0 ? errno : depth < 4096 ? removeBelow(child, depth + 1) : ELOOP;
+        if (child >= 0 && depth >= 4096)
+            ::close(child);
+        if (!rc && ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0)
+            rc = errno;
+        result = result ? result : rc;
+    }
+    ::closedir(dir);
+    return result;
+}
+
+} // namespace
+
+std::optional<quint64> treeSize(const QString &path)
+{
+    posix::Status s;
+    if (path.isEmpty() || posix::status(path, true, &s) != 0)
+        return std::nullopt;
+    if (!S_ISDIR(s.st.st_mode))
+        return quint64(s.st.st_size);
+    const int folder = ::open(posix::nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return std::nullopt;
+    return sizeBelow(folder, 0);
+}
+
+bool removeTree(const QString &path, FileError *error)
+{
+    if (path.isEmpty())
+        return fail(error, path, ENOENT);
+    const QByteArray native = posix::nativePath(path);
+    if (::unlink(native.constData()) == 0)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return fail(error, path, errno);
+    const int folder = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return fail(error, path, errno);
+    if (const int rc = removeBelow(folder, 0))
+        return fail(error, path, rc);
+    if (::rmdir(native.constData()) != 0)
         return fail(error, path, errno);
     return true;
 }

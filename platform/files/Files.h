@@ -43,6 +43,15 @@ bool fileExists(const QString &path, bool *isDirectory = nullptr);
 // Creates one folder (its parent must exist). Fails when anything already exists at the path.
 bool createDirectory(const QString &path, FileError *error = nullptr);
 
+// The bytes of the item at the path (links followed there): a file's size, or for a folder the
+// sizes of the files of its whole tree (links inside not followed). nullopt when the path can't
+// be examined.
+std::optional<quint64> treeSize(const QString &path);
+
+// Removes the item at the path: a file or link, or a folder with everything in it (links inside
+// are removed, never followed). Meant for what this process has just made.
+bool removeTree(const QString &path, FileError *error = nullptr);
+
 // The bytes available to an unprivileged user on the volume holding the path (statvfs).
 std::optional<quint64> freeSpace(const QString &path, FileError *error = nullptr);
 

@@ -441,3 +441,65 @@ TEST_F(FileCopierTest, AFileNeverReplacesWhatIsAtItsDestination)
     EXPECT_TRUE(QFileInfo(dangling).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
 }
+
+TEST_F(FileCopierTest, ALinkInsideAFolderTravelsWithItsSidecar)
+{
+    makeFile(QStringLiteral("Job/Links/photo.tif"), "tif");
+    ASSERT_EQ(symlink("Links/photo.tif", native(path(QStringLiteral("Job/alias"))).constData()), 0);
+    const QByteArray sidecar = buildAppleDouble(finderInfoBytes("alis", "MACS"), {});
+    makeFile(QStringLiteral("Job/._alias"), sidecar);
+
+    ASSERT_TRUE(files::copyItem(path(QStringLiteral("Job")), path(QStringLiteral("Copy")), recorder(false)));
+    EXPECT_TRUE(m_failures.isEmpty());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("Copy/alias"))).isSymLink());
+    EXPECT_EQ(readFile(path(QStringLiteral("Copy/._alias"))), sidecar);
+}
+
+TEST_F(FileCopierTest, AStoppedCopyTakesAwayWhatItMadeAndNothingElse)
+{
+    // A folder whose second item can't be copied: the half-made copy goes, and once the cause is
+    // gone the same copy succeeds.
+    makeFile(QStringLiteral("Job/1.txt"), "one");
+    const QString pipe = path(QStringLiteral("Job/2.pipe"));
+    ASSERT_EQ(mkfifo(native(pipe).constData(), 0600), 0);
+    const QString folderCopy = path(QStringLiteral("Out/Job"));
+    QDir().mkpath(path(QStringLiteral("Out")));
+    EXPECT_FALSE(files::copyItem(path(QStringLiteral("Job")), folderCopy, recorder(false)));
+    EXPECT_FALSE(QFileInfo::exists(folderCopy));
+    ASSERT_TRUE(QFile::remove(pipe));
+    EXPECT_TRUE(files::copyItem(path(QStringLiteral("Job")), folderCopy, recorder(false)));
+    EXPECT_EQ(readFile(folderCopy + QStringLiteral("/1.txt")), QByteArray("one"));
+
+    // A file whose sidecar place is taken: the file it made goes, the other sidecar stays.
+    makeFile(QStringLiteral("._b.ai"), buildAppleDouble(finderInfoBytes("PDF ", "ART5"), {}));
+    const QString source = makeFile(QStringLiteral("b.ai"), "bytes");
+    const QString otherSidecar = makeFile(QStringLiteral("Out/._b.ai"), "someone else's");
+    EXPECT_FALSE(files::copyItem(source, path(QStringLiteral("Out/b.ai")), recorder(false)));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Out/b.ai"))));
+    EXPECT_EQ(readFile(otherSidecar), QByteArray("someone else's"));
+
+    // What was at the destination before is left as it was.
+    const QString existing = makeFile(QStringLiteral("Out/c.ai"), "the user's file");
+    EXPECT_FALSE(files::copyItem(makeFile(QStringLiteral("c.ai"), "new"), existing, recorder(false)));
+    EXPECT_EQ(readFile(existing), QByteArray("the user's file"));
+    const QString existingFolder = path(QStringLiteral("Out/Kept"));
+    makeFile(QStringLiteral("Out/Kept/mine.txt"), "mine");
+    EXPECT_FALSE(files::copyItem(path(QStringLiteral("Job")), existingFolder, recorder(false)));
+    EXPECT_EQ(readFile(existingFolder + QStringLiteral("/mine.txt")), QByteArray("mine"));
+}
+
+TEST_F(FileCopierTest, TreeSizeCountsTheFilesBelowAFolderWithoutFollowingLinks)
+{
+    makeFile(QStringLiteral("Job/a.tif"), QByteArray(1000, 'a'));
+    makeFile(QStringLiteral("Job/Deep/b.tif"), QByteArray(250, 'b'));
+    makeFile(QStringLiteral("Big.bin"), QByteArray(5000, 'c'));
+    ASSERT_EQ(symlink(native(path(QStringLiteral("Big.bin"))).constData(),
+                      native(path(QStringLiteral("Job/big-link"))).constData()), 0);
+    EXPECT_EQ(files::treeSize(path(QStringLiteral("Job"))), std::optional<quint64>(1250));
+    EXPECT_EQ(files::treeSize(path(QStringLiteral("Big.bin"))), std::optional<quint64>(5000));
+    EXPECT_EQ(files::treeSize(path(QStringLiteral("nothing"))), std::nullopt);
+
+    EXPECT_TRUE(files::removeTree(path(QStringLiteral("Job"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Job"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("Big.bin"))), QByteArray(5000, 'c')); // the link's target stays
+}
