@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <algorithm>
+
 namespace files = kestora::platform::files;
 namespace paths = kestora::platform::paths;
 using kestora::platform::Defaults;
@@ -51,6 +53,8 @@ public:
         });
         if (makeFolder()) {
             copyItems();
+            for (const CollectItem &item : m_plan.leftOut)
+                m_result.missingFiles << (item.path.isEmpty() ? item.name : item.path);
             m_result.copySeconds = double(timer.nsecsElapsed()) / 1e9;
             if (m_result.outcome == CollectResult::Outcome::Finished)
                 writeInstructions();
@@ -84,10 +88,14 @@ private:
         onMain([&](CollectOperation &op) { op.m_prompts.showAlert(title, message, button); });
     }
 
-    void fileOperationAlert(const QString &error, const QString &path)
+    void fileOperationAlert(QString error, const QString &path)
     {
-        alert(QString::fromUtf8(kFileOperationTitle), format(QString::fromUtf8(kFileOperationMessage), error, path),
-              QStringLiteral("OK"));
+        // The system's texts begin with the path they are about, which the message names anyway.
+        const QString prefix = path + QStringLiteral(": ");
+        if (error.startsWith(prefix))
+            error.remove(0, prefix.size());
+        alert(QString::fromUtf8(kFileOperationTitle),
+              format(QString::fromUtf8(kFileOperationMessage), error, PrintingInstructions::escapedLineBreaks(path)), QStringLiteral("OK"));
     }
 
     // The flag is the one thing a worker may read of the sheet without the main thread.
@@ -127,10 +135,13 @@ private:
         const QString folder = paths::stringByAppendingPathComponent(m_plan.destination, name);
         if (m_madeFolders.contains(folder))
             return folder;
+        // Said once: every later file of its kind fails for the same reason.
+        if (m_unmadeFolders.contains(folder))
+            return QString();
         kestora::platform::FileError error;
         if (!files::createDirectory(folder, &error)) {
-            // A document of that name copied before takes the place of the folder.
             fileOperationAlert(error.message, folder);
+            m_unmadeFolders.insert(folder);
             return QString();
         }
         m_madeFolders.insert(folder);
@@ -174,6 +185,7 @@ private:
             } else {
                 m_result.copyLog += failureLine(item);
                 ++m_result.failed;
+                m_result.missingFiles << item.path;
             }
             ++pendingSteps;
         }
@@ -240,8 +252,10 @@ private:
     const QString m_copying;
     const QString m_description;
     CollectResult m_result;
-    // The subfolders this run made (the new folder held nothing else when it was made).
+    // The subfolders this run made (the new folder held nothing else when it was made), and those
+    // it could not make.
     QSet<QString> m_madeFolders;
+    QSet<QString> m_unmadeFolders;
 };
 
 CollectOperation::CollectOperation(CollectPrompts &prompts, StatusSheetModel &sheet, DocumentRunQueue &queue,
@@ -326,6 +340,35 @@ bool CollectOperation::collectToPath(const Request &request, const QString &dest
     return true;
 }
 
+namespace {
+
+CollectItem itemFor(const KSDocFileRef &entry)
+{
+    CollectItem item;
+    item.docType = entry->docType();
+    item.path = entry->path();
+    item.name = entry->name();
+    item.subType = entry->subType();
+    item.sizeText = entry->fileSizeAsString();
+    return item;
+}
+
+void gatherLeftOut(const KSDocFileRef &entry, std::vector<CollectItem> &out)
+{
+    if (!entry || !entry->wantsCollect())
+        return; // unticked: the user left it out, with everything below it
+    const int32_t kind = entry->docType();
+    const bool collectable = kind == KSDocTypeDocument || kind == KSDocTypeImage || kind == KSDocTypeFont;
+    if (collectable && !entry->isInternal() && !entry->exists()) {
+        out.push_back(itemFor(entry)); // what it places can't be collected without it
+        return;
+    }
+    for (const KSDocFileRef &child : entry->children())
+        gatherLeftOut(child, out);
+}
+
+} // namespace
+
 CollectPlan CollectOperation::makePlan(const Request &request, const QString &destination) const
 {
     CollectPlan plan;
@@ -334,16 +377,12 @@ CollectPlan CollectOperation::makePlan(const Request &request, const QString &de
         if (!group)
             continue;
         for (const KSDocFileRef &entry : group->allChildren()) {
-            CollectItem item;
-            item.docType = entry->docType();
-            item.path = entry->path();
-            item.name = entry->name();
-            item.subType = entry->subType();
-            item.sizeText = entry->fileSizeAsString();
+            CollectItem item = itemFor(entry);
             item.icon = entry->icon();
             plan.items.push_back(std::move(item));
         }
     }
+    plan.leftOut = leftOutEntries(request.docFiles);
     plan.docFiles = snapshotTree(request.docFiles);
     plan.settings = request.settings;
     plan.folderNames = resolvedCollectionFolderNames(*m_defaults);
@@ -354,6 +393,15 @@ CollectPlan CollectOperation::makePlan(const Request &request, const QString &de
     plan.includeInstructions = m_defaults->boolForKey(kIncludeInstructionsKey);
     plan.revealAfterCollection = m_defaults->boolForKey(kRevealFolderAfterCollectionKey);
     return plan;
+}
+
+
+std::vector<CollectItem> CollectOperation::leftOutEntries(const KSDocFileList &docFiles)
+{
+    std::vector<CollectItem> out;
+    for (const KSDocFileRef &document : docFiles)
+        gatherLeftOut(document, out);
+    return out;
 }
 
 KSDocFileList CollectOperation::snapshotTree(const KSDocFileList &entries)
@@ -378,12 +426,40 @@ KSDocFileList CollectOperation::snapshotTree(const KSDocFileList &entries)
 
 QString CollectOperation::successLine(const CollectItem &item)
 {
-    return format(QStringLiteral("\u221A %@; type: %@; size: %@ copied successfully."), item.name, item.subType,
-                  item.sizeText)
+    return format(QStringLiteral("\u221A %@; type: %@; size: %@ copied successfully."), PrintingInstructions::escapedLineBreaks(item.name),
+                  item.subType, item.sizeText)
         + QLatin1Char('\r');
 }
 
 QString CollectOperation::failureLine(const CollectItem &item)
 {
-    return format(QStringLiteral("X Error copying %@; type: %@"), item.name, item.subType) + QLatin1Char('\r');
+    return format(QStringLiteral("X Error copying %@; type: %@"), PrintingInstructions::escapedLineBreaks(item.name), item.subType)
+        + QLatin1Char('\r');
+}
+
+std::optional<CollectOutcomeAlert> collectOutcomeAlert(const CollectResult &result)
+{
+    using Outcome = CollectResult::Outcome;
+    if (result.outcome != Outcome::Finished && result.outcome != Outcome::Cancelled)
+        return std::nullopt;
+    CollectOutcomeAlert alert;
+    const QString folder = paths::lastPathComponent(result.destination);
+    const QString copied = result.copied == 1
+        ? localizedFormat("1 file was copied into \"%@\".", folder)
+        : localizedFormat("%@ files were copied into \"%@\".", QString::number(result.copied), folder);
+    if (result.outcome == Outcome::Cancelled)
+        alert.title = localizedString("The collection was cancelled.");
+    else if (result.isComplete())
+        alert.title = localizedString("The collection is complete.");
+    else
+        alert.title = localizedString("The collection is incomplete.");
+    alert.message = copied;
+    if (!result.missingFiles.isEmpty()) {
+        alert.message += QLatin1Char('\n') + localizedString("These files are missing from the folder:");
+        for (const QString &path : result.missingFiles)
+            alert.message += QLatin1Char('\n') + PrintingInstructions::escapedLineBreaks(path);
+    }
+    alert.details = result.copyLog;
+    alert.details.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return alert;
 }

@@ -11,7 +11,9 @@
 //
 // Nothing is overwritten: the new folder must not exist, and a copy never replaces a file.
 // A Cancel stops between two files; the folder keeps what was copied and no instructions file is
-// written (it would describe a collection that was not made).
+// written (it would describe a collection that was not made). A collect is complete only when
+// every ticked file is in the folder: a file that could not be copied, or an entry left out
+// because its file can't be found, is named in the result.
 
 #include "document/CollectionFile.h"
 #include "document/CollectionFolderNames.h"
@@ -21,6 +23,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -69,6 +72,9 @@ struct CollectItem {
 struct CollectPlan {
     QString destination;
     std::vector<CollectItem> items; // Documents, Images, Fonts, each group's children in order
+    // Entries the user ticked that stay out because their files can't be found: the folder will
+    // lack them, which the result says.
+    std::vector<CollectItem> leftOut;
     KSDocFileList docFiles;         // a deep copy of the document tree, for the log of the instructions
     CollectionSettings settings;
     KSCollectionFolderNames folderNames;
@@ -91,9 +97,26 @@ struct CollectResult {
     QString copyLog; // one line per file tried, each ending with CR
     int copied = 0;
     int failed = 0;
+    // The paths of the files the folder lacks: those that could not be copied, then those left
+    // out because they can't be found.
+    QStringList missingFiles;
     bool instructionsWritten = false;
     double copySeconds = 0.0; // from the worker's start to the end of its copying
+
+    // Every file of the collection is in the folder.
+    bool isComplete() const { return outcome == Outcome::Finished && failed == 0 && missingFiles.isEmpty(); }
 };
+
+// What the window tells the user when a collect has ended: an alert with the copy log as its
+// details. None for a collect that was refused or whose folder was not made (its alert has been
+// shown).
+struct CollectOutcomeAlert {
+    QString title;
+    QString message;
+    QString details; // the copy log, one line per file
+};
+std::optional<CollectOutcomeAlert> collectOutcomeAlert(const CollectResult &result);
+
 
 class CollectOperation {
 public:
@@ -143,6 +166,9 @@ public:
     static QString proposedFolderName(const KSDocFileList &docFiles, const QString &windowTitle);
     // The snapshot a run works from.
     CollectPlan makePlan(const Request &request, const QString &destination) const;
+    // The entries the user ticked (with their documents) whose files can't be found, in tree
+    // order; embedded images have no file of their own and are not among them.
+    static std::vector<CollectItem> leftOutEntries(const KSDocFileList &docFiles);
     // A copy of the entries with their children, collect flags, status levels and scan marks,
     // sharing nothing with the originals.
     static KSDocFileList snapshotTree(const KSDocFileList &entries);

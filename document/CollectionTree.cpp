@@ -75,6 +75,9 @@ public:
         return true;
     }
 
+    // Takes a name for something that is no file of the collection (a folder it makes).
+    void reserve(const QString &name) { m_paths.insert(fileNameKey(name), QString()); }
+
 private:
     QHash<QString, QString> m_paths;
 };
@@ -169,6 +172,12 @@ KSDocFileRef CollectionTree::addCopy(int group, const KSDocFileRef &copy)
 {
     const KSDocFileRef groups[3] = {m_documents, m_images, m_fonts};
     groups[group]->addChild(copy, false); // reads the copy's file information
+    // A folder placed as an image is copied with its whole tree, which the free-space check
+    // must count.
+    if (copy->attributeForKey(KSAttrKeyFileType).toString() == QLatin1String(kestora::platform::filetype::Directory)) {
+        if (const std::optional<quint64> size = files::treeSize(copy->path()))
+            copy->setAttribute(QVariant::fromValue<quint64>(*size), KSAttrKeyFileSize);
+    }
     m_byPath[group].insert(copy->path(), copy);
     m_changed[group] = true;
     return copy;
@@ -340,7 +349,7 @@ KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::v
 
 } // namespace
 
-void scanDocFilesForErrors(const KSDocFileList &docFiles)
+void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames)
 {
     KSDocFileList all;
     for (const KSDocFileRef &document : docFiles) {
@@ -361,6 +370,10 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles)
 
         // Documents first: a marked document keeps its images and fonts out of the pass below.
         FolderNames documentNames;
+        // Documents lie beside the images and fonts folders.
+        for (const QString &folder : {folderNames.fonts, folderNames.images})
+            if (!folder.isEmpty())
+                documentNames.reserve(folder);
         for (const KSDocFileRef &document : docFiles) {
             if (isCollected(document) && !documentNames.claim(*document))
                 document->setStatusLevel(KSStatusLevelDuplicateFilename);
@@ -379,4 +392,9 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles)
         if (!stale)
             break;
     }
+}
+
+void scanDocFilesForErrors(const KSDocFileList &docFiles)
+{
+    scanDocFilesForErrors(docFiles, resolvedCollectionFolderNames(QString(), QString()));
 }

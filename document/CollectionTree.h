@@ -12,6 +12,7 @@
 // Headless: the window shows the groups, the footer text and the button states a rebuild answers.
 // Main thread only (it changes entries the window draws).
 
+#include "document/CollectionFolderNames.h"
 #include "model/KSDocFile.h"
 
 #include <QHash>
@@ -105,6 +106,9 @@ QString collectablePrinterFontPath(const KSDocFile &font);
 // names collide, compared without regard to case, with another file of the same folder of the
 // collection: documents with documents (the first in the list stays), images with images and font
 // files and printer-font files with each other (the one met last in document order stays). Files
-// of one path never collide. The mark keeps the entry out of the collect without touching the
-// user's tick: once the collision is gone, the next pass clears it and the entry is collected.
+// of one path never collide. A document named like one of the collection's folders collides
+// with it. The mark keeps the entry out of the collect without touching the user's tick: once the
+// collision is gone, the next pass clears it and the entry is collected.
+void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames);
+// The same with the folder names a collect uses when no custom names are set.
 void scanDocFilesForErrors(const KSDocFileList &docFiles);

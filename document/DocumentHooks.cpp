@@ -71,6 +71,12 @@ int32_t MyDocumentFontLookup::subTypeForFontName(const QString &name) const
 
 MyDocumentPrompts::~MyDocumentPrompts() = default;
 
+void MyDocumentPrompts::showAlertWithDetails(QWidget *window, const QString &title, const QString &message,
+                                             const QString &)
+{
+    showAlert(window, title, message);
+}
+
 QString MyDocumentPrompts::chooseCollectDestination(QWidget *window, const QString &prompt, const QString &title,
                                                     const QString &proposedName)
 {
@@ -104,6 +110,17 @@ void MyDocumentDialogPrompts::showAlert(QWidget *window, const QString &title, c
 {
     QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, window);
     box.setInformativeText(message);
+    if (window)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+void MyDocumentDialogPrompts::showAlertWithDetails(QWidget *window, const QString &title, const QString &message,
+                                                   const QString &details)
+{
+    QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, window);
+    box.setInformativeText(message);
+    box.setDetailedText(details);
     if (window)
         box.setWindowModality(Qt::WindowModal);
     box.exec();

@@ -59,6 +59,10 @@ public:
     virtual ~MyDocumentPrompts();
     // An alert with the one button "OK"; window may be null (before the window has loaded).
     virtual void showAlert(QWidget *window, const QString &title, const QString &message) = 0;
+    // The same with a longer text the user can unfold (the copy log of a collect); the base
+    // shows the plain alert.
+    virtual void showAlertWithDetails(QWidget *window, const QString &title, const QString &message,
+                                      const QString &details);
     // The critical question of removing: true for the default button ("Yes").
     virtual bool confirm(QWidget *window, const QString &title, const QString &message, const QString &defaultButton,
                          const QString &alternateButton) = 0;
@@ -80,6 +84,8 @@ public:
 class MyDocumentDialogPrompts : public MyDocumentPrompts {
 public:
     void showAlert(QWidget *window, const QString &title, const QString &message) override;
+    void showAlertWithDetails(QWidget *window, const QString &title, const QString &message,
+                              const QString &details) override;
     bool confirm(QWidget *window, const QString &title, const QString &message, const QString &defaultButton,
                  const QString &alternateButton) override;
     QStringList chooseDocuments(QWidget *window, const QString &prompt, const QStringList &types) override;

@@ -362,9 +362,19 @@ CollectOperation &MyDocument::collectOperation()
         m_collectPrompts = std::make_unique<DocumentCollectPrompts>(*this);
         m_collect = std::make_unique<CollectOperation>(*m_collectPrompts, scanning.sheet(), scanning.runQueue(),
                                                        &defaults());
-        m_collect->setFinishedHandler([this](const CollectResult &result) { m_lastCollectResult = result; });
+        m_collect->setFinishedHandler([this](const CollectResult &result) {
+            m_lastCollectResult = result;
+            showCollectOutcome(result);
+        });
     }
     return *m_collect;
+}
+
+void MyDocument::showCollectOutcome(const CollectResult &result)
+{
+    // The sheet has gone: the user learns what the folder holds, with the log at hand.
+    if (const std::optional<CollectOutcomeAlert> alert = collectOutcomeAlert(result))
+        prompts().showAlertWithDetails(window(), alert->title, alert->message, alert->details);
 }
 
 void MyDocument::collectFiles()
@@ -807,7 +817,7 @@ void MyDocument::updateCollectionFiles()
 
 void MyDocument::rebuildCollectionTree()
 {
-    scanDocFilesForErrors(m_docFiles);
+    scanDocFilesForErrors(m_docFiles, resolvedCollectionFolderNames(defaults()));
     QLabel *footer = fileFooterText();
     if (footer) {
         // The rebuild runs inside one event: the busy state is drawn now, not at the end of it.

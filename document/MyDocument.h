@@ -102,6 +102,8 @@ public:
     CollectOperation &collectOperation();
     // How the last collect ended; none before the first.
     const std::optional<CollectResult> &lastCollectResult() const { return m_lastCollectResult; }
+    // After a collect has ended: what happened, which files the folder lacks, and the copy log.
+    void showCollectOutcome(const CollectResult &result);
     // The documents outline's selected EPS images (placed images that are EPS files).
     KSDocFileList selectedEpsImages() const;
     // Whether the command of the action ("scanAllDocuments:", "collectFiles:", …) may run now.

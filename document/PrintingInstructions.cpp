@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QTime>
 
+#include <algorithm>
+
 using kestora::platform::Defaults;
 using kestora::platform::format;
 using kestora::platform::localizedString;
@@ -122,14 +124,38 @@ QString PrintingInstructions::scanLog(const KSDocFileList &entries, int32_t inde
         if (!entry || !entry->wantsCollect())
             continue;
         const int32_t level = entry->statusLevel();
-        const QString message = level != KSStatusLevelOK ? format(QStringLiteral(" - %@"), entry->statusMessage()) : QString();
+        const QString message = level != KSStatusLevelOK ? format(QStringLiteral(" - %@"), escapedLineBreaks(entry->statusMessage())) : QString();
         log += margin
-            + format(QStringLiteral("%@ %@%@"), statusMark(level), withCarriageReturns(entry->nameWithInternalStatus()), message)
+            + format(QStringLiteral("%@ %@%@"), statusMark(level), escapedLineBreaks(entry->nameWithInternalStatus()), message)
             + CR;
         if (entry->hasChildren())
             log += scanLog(entry->children(), indent + 1);
     }
     return log;
+}
+
+QString PrintingInstructions::escapedLineBreaks(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!isBreak(c)) {
+            out += c;
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c == u'\r') {
+            out += QStringLiteral("\\r");
+        } else {
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
 }
 
 QString PrintingInstructions::statusMark(int32_t statusLevel)

@@ -61,6 +61,8 @@ public:
     // Every line break of a text (CR LF, LF, the Unicode line and paragraph separators, next
     // line) as a CR alone.
     static QString withCarriageReturns(const QString &text);
+    // A file name kept to one line of a log: each line break written as \n, \r or \uXXXX.
+    static QString escapedLineBreaks(const QString &text);
 };
 
 // --- The file name -------------------------------------------------------------------------------

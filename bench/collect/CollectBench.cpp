@@ -10,8 +10,9 @@
 //   kestora-bench-collect COLLECTION DEST
 //       Scans the collection file's documents and collects them into DEST with the registered
 //       defaults, revealing nothing and going on at every confirmation; prints the copy log, one
-//       line per file. Exit 0: every file copied; 1: a file failed or the collect was refused;
-//       2: bad arguments.
+//       line per file, and names on the error stream the files the folder lacks. Exit 0: every
+//       file is in the folder; 1: a file failed, an entry's file can't be found or the collect was
+//       refused; 2: bad arguments.
 
 #include "app/DefaultsTable.h"
 #include "document/CollectOperation.h"
@@ -66,13 +67,14 @@ public:
 
     void rebuild()
     {
-        scanDocFilesForErrors(docFiles);
+        scanDocFilesForErrors(docFiles, resolvedCollectionFolderNames(*defaults));
         tree.rebuild(docFiles);
     }
 
     QObject document;
     KSDocFileList docFiles;
     CollectionTree tree;
+    const Defaults *defaults = nullptr;
 };
 
 // Goes on at every question, shows nothing, reports alerts on the error stream.
@@ -98,6 +100,7 @@ public:
           collect(prompts, sheet, queue, &defaults)
     {
         kestora::app::KSRegisterDefaults(defaults);
+        host.defaults = &defaults;
         defaults.setBool(kRevealFolderAfterCollectionKey, false);
         collect.setFinishedHandler([this](const CollectResult &r) {
             result = r;
@@ -198,8 +201,9 @@ int collectCollectionFile(const QString &collectionPath, const QString &destinat
     const CollectResult &result = collection.result;
     std::fputs(qPrintable(logWithLineFeeds(result.copyLog)), stdout);
     std::fflush(stdout);
-    const bool complete = collection.done && result.outcome == CollectResult::Outcome::Finished && result.failed == 0;
-    return complete ? 0 : 1;
+    for (const QString &missing : result.missingFiles)
+        say(QStringLiteral("missing from the folder: ") + missing);
+    return collection.done && result.isComplete() ? 0 : 1;
 }
 
 // --- --generate DIR [--gb N] ---------------------------------------------------------------------
@@ -400,8 +404,10 @@ int benchmark(const QString &dir, double gigabytes)
         ::sync();
         const QString collectDest = outDir + QStringLiteral("/collect-%1").arg(round);
         const CollectResult result = collection.collectTo(collectDest);
-        if (result.outcome != CollectResult::Outcome::Finished || result.failed != 0) {
-            say(QStringLiteral("the collect did not copy every file (%1 failed)").arg(result.failed));
+        if (!result.isComplete()) {
+            say(QStringLiteral("the collect did not copy every file (%1 failed, %2 missing from the folder)")
+                    .arg(result.failed)
+                    .arg(result.missingFiles.size()));
             status = 1;
             break;
         }

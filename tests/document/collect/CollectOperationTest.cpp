@@ -468,13 +468,116 @@ TEST_F(CollectTest, AFileVanishingMidCollectIsLoggedAndTheRestCopied)
     ASSERT_EQ(prompts.alerts.size(), 1u);
     EXPECT_EQ(prompts.alerts[0].title, "Kestora");
     EXPECT_TRUE(prompts.alerts[0].message.startsWith("File operation error: "));
-    EXPECT_TRUE(prompts.alerts[0].message.contains("photo.tif"));
+    EXPECT_EQ(prompts.alerts[0].message.count("photo.tif"), 1) << qPrintable(prompts.alerts[0].message);
     EXPECT_TRUE(result.copyLog.contains("X Error copying photo.tif; type: "));
+    EXPECT_EQ(result.missingFiles, QStringList{src("Links/photo.tif")});
+    EXPECT_FALSE(result.isComplete());
     EXPECT_EQ(result.copyLog, expectedLog(photoIndex));
     EXPECT_FALSE(QFileInfo::exists(dest() + "/Images/photo.tif"));
     EXPECT_TRUE(QFileInfo(dest() + "/Images/logo.eps").isFile());
     EXPECT_TRUE(QFileInfo(dest() + "/Fonts/Serif.pfb").isFile());
     EXPECT_TRUE(kestora::test::readFile(dest() + "/Instructions.txt").contains("X Error copying photo.tif"));
+}
+
+TEST_F(CollectTest, ATickedEntryWhoseFileIsGoneMakesTheCollectIncompleteAndIsNamed)
+{
+    ASSERT_TRUE(QFile::remove(src("Links/logo.eps")));
+    rebuild(); // the tree leaves it out
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(result.outcome, Outcome::Finished);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.missingFiles, QStringList{src("Links/logo.eps")});
+    EXPECT_FALSE(result.isComplete());
+
+    // Unticked, it is the user's choice and the collect is whole.
+    poster->children().front()->children().back()->setShouldCollect(false);
+    rebuild();
+    ASSERT_TRUE(QDir(dest()).removeRecursively());
+    ASSERT_TRUE(collect());
+    EXPECT_TRUE(result.missingFiles.isEmpty());
+    EXPECT_TRUE(result.isComplete());
+
+    // A document whose file is gone is named, not what it places.
+    ASSERT_TRUE(QFile::remove(src("Poster.ai")));
+    rebuild();
+    EXPECT_EQ(CollectOperation::leftOutEntries(docFiles).size(), 1u);
+    EXPECT_EQ(CollectOperation::leftOutEntries(docFiles).front().path, src("Poster.ai"));
+}
+
+TEST_F(CollectTest, ASubfolderThatCannotBeMadeIsReportedOnce)
+{
+    // Something takes the images folder's place just before the first image is copied.
+    operation.setBeforeCopyHook([this](const CollectItem &item) {
+        if (item.docType == KSDocTypeImage && !QFileInfo::exists(dest() + "/Images"))
+            kestora::test::writeBytes(dest() + "/Images", "in the way");
+    });
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(result.missingFiles, QStringList({src("Links/logo.eps"), src("Links/photo.tif")}));
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_TRUE(prompts.alerts[0].message.endsWith(" with file: " + dest() + "/Images"));
+    EXPECT_TRUE(QFileInfo(dest() + "/Fonts/Serif.pfb").isFile());
+}
+
+TEST_F(CollectTest, NamesWithLineBreaksTakeOneLineInTheLogAndTheInstructions)
+{
+    const QString odd = src("Links/two\nlines\r.tif");
+    ASSERT_TRUE(kestora::test::writeBytes(odd, "tif"));
+    KSDocFileRef image = KSDocFile::docFileWithPath(odd, KSDocTypeImage);
+    image->setNeedsScan(false);
+    poster->children().front()->addChild(image);
+    rebuild();
+    ASSERT_TRUE(collect());
+    EXPECT_TRUE(result.isComplete());
+    EXPECT_TRUE(QFileInfo(dest() + "/Images/two\nlines\r.tif").isFile());
+    EXPECT_TRUE(result.copyLog.contains("\u221A two\\nlines\\r.tif; type: ")) << qPrintable(result.copyLog);
+    const QString instructions = QString::fromUtf8(kestora::test::readFile(dest() + "/Instructions.txt"));
+    EXPECT_EQ(instructions.count("two\\nlines\\r.tif"), 2); // the scan log's line and the copy log's
+    EXPECT_FALSE(instructions.contains("two\n") || instructions.contains("two\r"));
+}
+
+struct OutcomeCase {
+    const char *label;
+    Outcome outcome;
+    int copied;
+    QStringList missing;
+    const char *title; // null: no alert
+    const char *message;
+};
+
+TEST(CollectOutcome, TheAlertSaysWhatHappenedAndOffersTheLog)
+{
+    const OutcomeCase cases[] = {
+        {"complete", Outcome::Finished, 6, {}, "The collection is complete.",
+         "6 files were copied into \"Job Collection\"."},
+        {"one file", Outcome::Finished, 1, {}, "The collection is complete.",
+         "1 file was copied into \"Job Collection\"."},
+        {"files missing", Outcome::Finished, 4, {"/a/logo.eps", "/a/Poster.ai"}, "The collection is incomplete.",
+         "4 files were copied into \"Job Collection\".\nThese files are missing from the folder:\n/a/logo.eps\n/a/Poster.ai"},
+        {"cancelled", Outcome::Cancelled, 2, {}, "The collection was cancelled.",
+         "2 files were copied into \"Job Collection\"."},
+        {"not made", Outcome::NotMade, 0, {}, nullptr, nullptr},
+        {"refused", Outcome::Refused, 0, {}, nullptr, nullptr},
+    };
+    for (const OutcomeCase &c : cases) {
+        CollectResult result;
+        result.outcome = c.outcome;
+        result.destination = "/out/Job Collection";
+        result.copied = c.copied;
+        result.missingFiles = c.missing;
+        result.copyLog = "\u221A a.ai; type: x; size: 1 KB copied successfully.\rX Error copying b.tif; type: y\r";
+        const std::optional<CollectOutcomeAlert> alert = collectOutcomeAlert(result);
+        if (!c.title) {
+            EXPECT_FALSE(alert) << c.label;
+            continue;
+        }
+        ASSERT_TRUE(alert) << c.label;
+        EXPECT_EQ(alert->title, c.title) << c.label;
+        EXPECT_EQ(alert->message, c.message) << c.label;
+        EXPECT_EQ(alert->details,
+                  "\u221A a.ai; type: x; size: 1 KB copied successfully.\nX Error copying b.tif; type: y\n")
+            << c.label;
+    }
 }
 
 TEST_F(CollectTest, CancelKeepsWhatWasCopiedAndWritesNoInstructions)

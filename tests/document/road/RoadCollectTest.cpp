@@ -98,6 +98,32 @@ TEST_F(RoadCollectTest, CollectCopiesTheTreeIntoTheChosenFolderAndRevealsIt)
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(sheet->shownTitle().startsWith(QStringLiteral("Copying: "))) << qPrintable(sheet->shownTitle());
+
+    // Then the window says how it ended, with the copy log to unfold.
+    ASSERT_EQ(roadPrompts->detailedAlerts.size(), 1u);
+    EXPECT_TRUE(roadPrompts->detailedAlerts[0].alert.hadWindow);
+    EXPECT_EQ(roadPrompts->detailedAlerts[0].alert.title, QStringLiteral("The collection is complete."));
+    EXPECT_EQ(roadPrompts->detailedAlerts[0].details, QString(result.copyLog).replace(u'\r', u'\n'));
+}
+
+TEST_F(RoadCollectTest, AFileMissingFromTheFolderIsNamedInTheWindow)
+{
+    if (!scannedJob())
+        GTEST_SKIP() << "fixture fonts are not installed";
+    defaults().setBool(QStringLiteral("Reveal Folder After Collection"), false);
+    ASSERT_TRUE(QFile::remove(photoPath));
+    document->updateCollectionFiles();
+    QDir().mkpath(path(QStringLiteral("out")));
+    roadPrompts->destination = path(QStringLiteral("out/Job Collection"));
+    trigger(QStringLiteral("collect"));
+    ASSERT_TRUE(drain());
+
+    ASSERT_TRUE(document->lastCollectResult().has_value());
+    EXPECT_FALSE(document->lastCollectResult()->isComplete());
+    ASSERT_EQ(roadPrompts->detailedAlerts.size(), 1u);
+    EXPECT_EQ(roadPrompts->detailedAlerts[0].alert.title, QStringLiteral("The collection is incomplete."));
+    EXPECT_TRUE(roadPrompts->detailedAlerts[0].alert.message.contains(photoPath))
+        << qPrintable(roadPrompts->detailedAlerts[0].alert.message);
 }
 
 TEST_F(RoadCollectTest, TheCollectButtonRunsTheSameCommandAndAnExistingFolderIsLeftAlone)

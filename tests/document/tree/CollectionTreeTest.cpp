@@ -465,3 +465,45 @@ TEST_F(TreeTest, AMarkedEPSImageClaimsNoNamesForItsPlacedImages)
 }
 
 } // namespace
+
+TEST_F(TreeTest, ADocumentNamedLikeACollectionFolderCollidesWithIt)
+{
+    const struct {
+        const char *document;
+        KSCollectionFolderNames folders;
+        bool collides;
+    } cases[] = {
+        {"job/Images", {QStringLiteral("Fonts"), QStringLiteral("Images")}, true},
+        {"job/fonts", {QStringLiteral("Fonts"), QStringLiteral("Images")}, true},
+        {"job/Images", {QStringLiteral("Type"), QStringLiteral("Art")}, false},
+        {"job/Art", {QStringLiteral("Type"), QStringLiteral("Art")}, true},
+        {"job/Images.ai", {QStringLiteral("Fonts"), QStringLiteral("Images")}, false},
+    };
+    for (const auto &c : cases) {
+        docFiles.clear();
+        const KSDocFileRef doc = document(QString::fromUtf8(c.document));
+        scanDocFilesForErrors(docFiles, c.folders);
+        EXPECT_EQ(doc->statusLevel() == KSStatusLevelDuplicateFilename, c.collides) << c.document;
+        EXPECT_TRUE(doc->wantsCollect()) << c.document;
+    }
+    // Without names given, the folders are the standard ones.
+    docFiles.clear();
+    const KSDocFileRef images = document(QStringLiteral("other/Images"));
+    rebuild();
+    EXPECT_EQ(images->statusLevel(), KSStatusLevelDuplicateFilename);
+    EXPECT_TRUE(tree.documentsGroup()->children().empty());
+}
+
+TEST_F(TreeTest, AFolderPlacedAsAnImageCountsAtItsTreesSize)
+{
+    const KSDocFileRef doc = document(QStringLiteral("Poster.ai"), 100);
+    file(QStringLiteral("Links/Pictures.folder/a.tif"), 4000);
+    file(QStringLiteral("Links/Pictures.folder/Sub/b.tif"), 6000);
+    KSDocFileRef folder = KSDocFile::docFileWithPath(path(QStringLiteral("Links/Pictures.folder")), KSDocTypeImage);
+    folder->setNeedsScan(false);
+    group(doc, KSDocSubTypeImagesGroup)->addChild(folder);
+    image(doc, QStringLiteral("Links/photo.tif"), 500);
+    rebuild();
+    ASSERT_EQ(tree.imagesGroup()->children().size(), 2u);
+    EXPECT_EQ(tree.totalCollSize(), 100u + 10000u + 500u);
+}

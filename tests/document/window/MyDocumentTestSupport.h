@@ -37,6 +37,12 @@ public:
         alerts.push_back({title, message, window != nullptr});
         --m_showing;
     }
+    void showAlertWithDetails(QWidget *window, const QString &title, const QString &message,
+                              const QString &details) override
+    {
+        EXPECT_EQ(m_showing, 0) << "an alert was shown while another was still up";
+        detailedAlerts.push_back({{title, message, window != nullptr}, details});
+    }
     bool confirm(QWidget *window, const QString &title, const QString &message, const QString &defaultButton,
                  const QString &alternateButton) override
     {
@@ -51,7 +57,12 @@ public:
         return chosen;
     }
 
+    struct DetailedAlert {
+        RecordedAlert alert;
+        QString details;
+    };
     std::vector<RecordedAlert> alerts;
+    std::vector<DetailedAlert> detailedAlerts;
     std::vector<RecordedAlert> confirms;
     QList<QStringList> buttons;
     bool confirmAnswer = true;
