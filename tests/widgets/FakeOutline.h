@@ -3,6 +3,7 @@
 // A small tree of named nodes served to a KSOutlineView, with a record of what the view told
 // its delegate.
 
+#include "widgets/KSOutlineModel.h"
 #include "widgets/KSOutlineView.h"
 
 #include <QString>

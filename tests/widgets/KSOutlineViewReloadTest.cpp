@@ -1,6 +1,6 @@
 #include "FakeOutline.h"
 
-#include "widgets/KSOutlineModel.h"
+
 
 #include <QSignalSpy>
 
