@@ -2,6 +2,7 @@
 
 #include "document/MyDocument.h"
 #include "inspection/VDDocumentScanner.h"
+#include "platform/core/Bundle.h"
 #include "platform/core/MainThread.h"
 #include "platform/ui/Workspace.h"
 
@@ -41,6 +42,12 @@ void MyDocumentHooks::initToolbar(MyDocument &) {}
 void MyDocumentHooks::setImageFlowVisible(MyDocument &, bool, bool) {}
 
 void MyDocumentHooks::hideImageFlow(MyDocument &) {}
+
+bool MyDocumentHooks::imageFlowIsVisible(const MyDocument &) const
+{
+    // Without a cover flow plugged in, the lists are all the window shows.
+    return false;
+}
 
 bool MyDocumentHooks::quickLookIsAvailable() const
 {
@@ -101,14 +108,36 @@ bool MyDocumentPrompts::revealFolder(const QString &path)
     return kestora::platform::Workspace::revealInFileManager(path);
 }
 
+bool MyDocumentPrompts::revealFile(const QString &path)
+{
+    return kestora::platform::Workspace::revealInFileManager(path);
+}
+
+bool MyDocumentPrompts::openFile(const QString &path)
+{
+    return kestora::platform::Workspace::openFile(path);
+}
+
 void MyDocumentPrompts::beep()
 {
     QApplication::beep();
 }
 
+namespace {
+
+// The window title of every alert: the application's name, as the desktop's own alerts have it
+// (the alert's title is its text, above the message).
+QString alertWindowTitle()
+{
+    const QString name = kestora::platform::Bundle::main().name();
+    return name.isEmpty() ? QGuiApplication::applicationDisplayName() : name;
+}
+
+} // namespace
+
 void MyDocumentDialogPrompts::showAlert(QWidget *window, const QString &title, const QString &message)
 {
-    QMessageBox box(QMessageBox::Information, title, title, QMessageBox::Ok, window);
+    QMessageBox box(QMessageBox::Information, alertWindowTitle(), title, QMessageBox::Ok, window);
     box.setInformativeText(message);
     if (window)
         box.setWindowModality(Qt::WindowModal);
@@ -129,7 +158,7 @@ void MyDocumentDialogPrompts::showAlertWithDetails(QWidget *window, const QStrin
 bool MyDocumentDialogPrompts::confirm(QWidget *window, const QString &title, const QString &message,
                                       const QString &defaultButton, const QString &alternateButton)
 {
-    QMessageBox box(QMessageBox::Critical, title, title, QMessageBox::NoButton, window);
+    QMessageBox box(QMessageBox::Critical, alertWindowTitle(), title, QMessageBox::NoButton, window);
     box.setInformativeText(message);
     QPushButton *yes = box.addButton(defaultButton, QMessageBox::AcceptRole);
     box.addButton(alternateButton, QMessageBox::RejectRole);

@@ -38,6 +38,8 @@ public:
     virtual void initToolbar(MyDocument &document);
     virtual void setImageFlowVisible(MyDocument &document, bool visible, bool animated);
     virtual void hideImageFlow(MyDocument &document);
+    // Whether the cover flow is shown above the lists.
+    virtual bool imageFlowIsVisible(const MyDocument &document) const;
     // Whether the previews of the cover flow can be made.
     virtual bool quickLookIsAvailable() const;
     // Whether the application is in front now (a collection opened then gets the activation check).
@@ -76,11 +78,16 @@ public:
                                              const QString &proposedName);
     // Shows the collected folder in the file manager; false when that could not be done.
     virtual bool revealFolder(const QString &path);
+    // Shows an entry's file selected in the file manager, or opens it with the application the
+    // desktop gives it; false when that could not be done.
+    virtual bool revealFile(const QString &path);
+    virtual bool openFile(const QString &path);
     virtual void beep();
 };
 
 // The prompts as window-modal message boxes and a file dialog. Each waits for its answer before
-// the next can be shown, so alerts follow one another and never stack.
+// the next can be shown, so alerts follow one another and never stack. A box carries the
+// application's name as its window title and the alert's title and message as its text.
 class MyDocumentDialogPrompts : public MyDocumentPrompts {
 public:
     void showAlert(QWidget *window, const QString &title, const QString &message) override;

@@ -1,6 +1,9 @@
 #include "document/MyDocument.h"
 
 #include "document/DocFilesModel.h"
+#include "document/DocumentCommands.h"
+#include "document/DocumentToolbar.h"
+#include "document/DocumentValidation.h"
 #include "document/NotesSheet.h"
 #include "document/ScanOrchestrator.h"
 #include "document/StatusSheet.h"
@@ -423,62 +426,19 @@ KSDocFileList MyDocument::selectedEpsImages() const
 
 bool MyDocument::validateMenuItem(const QString &action) const
 {
-    const auto anyExists = [](const KSDocFileList &entries) {
-        return std::any_of(entries.cbegin(), entries.cend(), [](const KSDocFileRef &e) { return e->exists(); });
-    };
-    // While the document waits for its runs to end before closing, no new one starts.
-    if (isWaitingForRuns()
-        && (action == QLatin1String("scanAllDocuments:") || action == QLatin1String("scanSelectedDocuments:")
-            || action == QLatin1String("collectFiles:")))
-        return false;
-    if (action == QLatin1String("scanAllDocuments:") || action == QLatin1String("updateCollectionFiles:"))
-        return !m_docFiles.empty();
-    if (action == QLatin1String("scanSelectedDocuments:"))
-        return anyExists(selectedDocuments()) || anyExists(selectedEpsImages());
-    if (action == QLatin1String("removeSelectedDocuments:"))
-        return !selectedDocuments().empty();
-    if (action == QLatin1String("collectFiles:")) {
-        // A collect copies the tree as it is when it starts: not while a scan that will change it
-        // (or another collect) is under way or waiting.
-        return !m_collectionTree.collFiles().empty() && !runIsUnderWay();
-    }
-    return true;
+    const MyDocumentValidationState state(*this);
+    return DocumentValidation(state).validateMenuItem(action);
 }
 
 kestora::platform::MenuSpec MyDocument::collectionMenu()
 {
-    using kestora::platform::MenuCommand;
-    QPointer<MyDocument> self(this);
-    // The commands hold the document weakly: a trigger queued while it closed finds it gone.
-    const auto command = [self](const char *id, const char *text, const QKeySequence &shortcut,
-                                void (MyDocument::*run)(), const char *action) {
-        MenuCommand c;
-        c.id = QString::fromLatin1(id);
-        c.text = localizedString(text);
-        c.shortcut = shortcut;
-        c.trigger = [self, run] {
-            if (self)
-                (self.data()->*run)();
-        };
-        const QString actionName = QString::fromLatin1(action);
-        c.isEnabled = [self, actionName] { return self && self->validateMenuItem(actionName); };
-        return c;
-    };
-    kestora::platform::MenuSpec menu;
-    menu.id = QStringLiteral("collection");
-    menu.title = localizedString("Collection");
-    menu.commands.push_back(command("scanDocument", "Scan Document", QKeySequence(Qt::CTRL | Qt::Key_R),
-                                    &MyDocument::scanSelectedDocuments, "scanSelectedDocuments:"));
-    menu.commands.push_back(command("scanAll", "Scan All", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
-                                    &MyDocument::scanAllDocuments, "scanAllDocuments:"));
-    menu.commands.push_back(command("updateCollectionFiles", "Update Files to be Collected", QKeySequence(),
-                                    &MyDocument::updateCollectionFiles, "updateCollectionFiles:"));
-    menu.commands.push_back(MenuCommand::separator());
-    menu.commands.push_back(
-        command("collect", "Collect Document", QKeySequence(), &MyDocument::collectFiles, "collectFiles:"));
-    menu.commands.push_back(command("showNotes", "Show Notes", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N),
-                                    &MyDocument::showNotes, "showNotes:"));
-    return menu;
+    return DocumentCommands::collectionMenu(*this);
+}
+
+void MyDocument::validateToolbarItems()
+{
+    if (m_toolbar)
+        m_toolbar->validateToolbarItems();
 }
 
 kestora::platform::MenuBarSpec MyDocument::menuBarSpec()
@@ -731,6 +691,11 @@ KSDocFileList MyDocument::selectedDocuments() const
     return selectedEntries([](const KSDocFile &entry) { return entry.docType() == KSDocTypeDocument; });
 }
 
+KSDocFileList MyDocument::selectedItems() const
+{
+    return selectedEntries([](const KSDocFile &) { return true; });
+}
+
 KSDocFileList MyDocument::selectedEntries(const std::function<bool(const KSDocFile &)> &wanted) const
 {
     KSDocFileList selected;
@@ -881,6 +846,7 @@ void MyDocument::refreshWindow()
             docOutlineView()->expand(m_docFilesModel->indexForEntry(entry));
     }
     m_docPlaceholder->setVisible(m_docFiles.empty());
+    validateToolbarItems();
 }
 
 // ---- the window
@@ -916,6 +882,7 @@ QMainWindow *MyDocument::makeWindow()
     m_ui = std::make_unique<Ui::MyDocument>();
     m_ui->setupUi(window);
     window->setObjectName(windowNibName());
+    m_toolbar = new DocumentToolbar(*this, window);
 
     m_docFilesModel = new DocFilesModel(window);
     m_collFilesModel = new DocFilesModel(window);

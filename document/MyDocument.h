@@ -13,6 +13,7 @@
 #include "document/CollectionFile.h"
 #include "document/CollectionTree.h"
 #include "document/DocumentHooks.h"
+#include "document/DocumentToolbar.h"
 #include "model/KSDocFile.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Document.h"
@@ -106,12 +107,15 @@ public:
     void showCollectOutcome(const CollectResult &result);
     // The documents outline's selected EPS images (placed images that are EPS files).
     KSDocFileList selectedEpsImages() const;
-    // Whether the command of the action ("scanAllDocuments:", "collectFiles:", …) may run now.
-    // Actions without a rule are always allowed.
+    // Whether the command of the action ("scanAllDocuments:", "collectFiles:", …) may run now
+    // (DocumentValidation). Actions without a rule are always allowed.
     bool validateMenuItem(const QString &action) const;
-    // The "Collection" menu of the window: the scan, notes and update commands with their
-    // enabling rules.
+    // The "Collection" menu of the window (DocumentCommands).
     kestora::platform::MenuSpec collectionMenu();
+    // The window's toolbar (null before the window has loaded).
+    DocumentToolbar *toolbar() const { return m_toolbar; }
+    // The toolbar's visible items are enabled by the rules now.
+    void validateToolbarItems();
 
     // ---- reading and writing
     std::optional<QByteArray> dataRepresentationOfType(const QString &typeName, kestora::platform::DocumentError *error);
@@ -156,6 +160,8 @@ public:
     void removeSelectedDocuments();
     void removeSelectedDocuments(const KSDocFileList &selected);
     KSDocFileList selectedDocuments() const;
+    // Every selected entry of the documents outline, each once.
+    KSDocFileList selectedItems() const;
     // The drop on the documents outline: the insertion row, or none when nothing is taken.
     std::optional<int> outlineViewValidateDrop(const QStringList &paths) const;
     // Adds the Illustrator documents, tells about each other file in turn; always true.
@@ -224,6 +230,7 @@ private:
     DocFilesModel *m_docFilesModel = nullptr;
     DocFilesModel *m_collFilesModel = nullptr;
     QLabel *m_docPlaceholder = nullptr;
+    QPointer<DocumentToolbar> m_toolbar;
     QPointer<NotesSheet> m_notesSheet;
     std::unique_ptr<CollectPrompts> m_collectPrompts;
     std::unique_ptr<CollectOperation> m_collect;

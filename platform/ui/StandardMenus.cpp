@@ -108,6 +108,13 @@ void addCommand(QMenu *menu, const MenuCommand &command, QObject *context)
                 trigger();
         });
     }
+    if (const auto title = command.title) {
+        const QString fallback = command.text;
+        QObject::connect(menu, &QMenu::aboutToShow, action, [action, title, fallback] {
+            const QString now = title();
+            action->setText(now.isEmpty() ? fallback : now);
+        });
+    }
     if (isEnabled) {
         // Greyed while the menu is open; enabled again when it closes so that the shortcut
         // reaches the check above instead of being swallowed by a stale state.

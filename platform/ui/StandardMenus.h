@@ -26,6 +26,8 @@ struct MenuCommand {
     std::function<void()> trigger;
     std::function<bool()> isEnabled;     // checked each time the menu opens; none: always on
     std::function<void(QMenu &)> fill;   // a submenu, refilled each time it opens
+    std::function<QString()> title = {}; // the text as the menu opens ("Show Info" / "Hide Info");
+                                         // none, or an empty answer: text
 
     static MenuCommand separator() { return {}; }
     bool isSeparator() const { return id.isEmpty(); }

@@ -1,6 +1,7 @@
 // Draws Kestora's bundle images: the status icons of the entry lists, the pictures of a missing
-// file, the cover-flow pictures of the Images and Fonts groups, and the application icon. Every
-// shape is drawn here from scratch, so the pictures can be changed and redrawn at will.
+// file, the cover-flow pictures of the Images and Fonts groups, the collection window's toolbar
+// pictures, and the application icon. Every shape is drawn here from scratch, so the pictures can
+// be changed and redrawn at will.
 //
 // Usage: draw-icons OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen on a headless machine)
 
@@ -300,6 +301,188 @@ void applicationIcon(QPainter &p)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// ---- toolbar pictures: one glyph each, drawn dark on light so they read on any toolbar.
+
+const QColor kInk(0x3A, 0x40, 0x48);
+
+// A round badge with a plus or a minus: adding and removing.
+void badge(QPainter &p, const QPointF &centre, double radius, const QColor &colour, bool plus)
+{
+    p.setPen(QPen(Qt::white, 4));
+    p.setBrush(colour);
+    p.drawEllipse(centre, radius, radius);
+    p.setPen(QPen(Qt::white, radius * 0.36, Qt::SolidLine, Qt::RoundCap));
+    const double arm = radius * 0.52;
+    p.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
+    if (plus)
+        p.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+}
+
+// A magnifying glass with its lens at centre.
+void magnifier(QPainter &p, const QPointF &centre, double radius)
+{
+    p.setPen(QPen(kInk, radius * 0.62, Qt::SolidLine, Qt::RoundCap));
+    const QPointF handle = centre + QPointF(radius * 0.72, radius * 0.72);
+    p.drawLine(handle, handle + QPointF(radius * 0.95, radius * 0.95));
+    p.setPen(QPen(kInk, radius * 0.3));
+    p.setBrush(QColor(0xD8, 0xEC, 0xFB, 220));
+    p.drawEllipse(centre, radius, radius);
+}
+
+void textLines(QPainter &p, const QRectF &page, double step)
+{
+    p.setPen(QPen(QColor(0xA8, 0xAF, 0xB8), 3.2, Qt::SolidLine, Qt::RoundCap));
+    for (double y = page.top() + 22; y < page.bottom() - 8; y += step)
+        p.drawLine(QPointF(page.left() + 9, y), QPointF(page.right() - 9, y));
+}
+
+void documentSheet(QPainter &p, const QRectF &page)
+{
+    drawSheet(p, page, 16, QColor(0xFC, 0xFC, 0xFD), kInk, 3.5);
+    textLines(p, page, 10);
+}
+
+void addDocument(QPainter &p)
+{
+    documentSheet(p, QRectF(14, 6, 56, 76));
+    badge(p, QPointF(70, 72), 22, QColor(0x2E, 0xA0, 0x43), true);
+}
+
+void removeDocument(QPainter &p)
+{
+    documentSheet(p, QRectF(14, 6, 56, 76));
+    badge(p, QPointF(70, 72), 22, QColor(0xD0, 0x33, 0x2A), false);
+}
+
+void scanDocument(QPainter &p)
+{
+    documentSheet(p, QRectF(12, 6, 56, 76));
+    magnifier(p, QPointF(58, 56), 17);
+}
+
+void scanAll(QPainter &p)
+{
+    drawSheet(p, QRectF(26, 4, 52, 68), 14, QColor(0xE9, 0xEB, 0xEE), kInk, 3.2);
+    drawSheet(p, QRectF(18, 10, 52, 68), 14, QColor(0xF3, 0xF4, 0xF6), kInk, 3.2);
+    documentSheet(p, QRectF(10, 16, 52, 70));
+    magnifier(p, QPointF(60, 60), 17);
+}
+
+void locateImage(QPainter &p)
+{
+    picture(p, QRectF(6, 14, 66, 52), QColor(0x5A, 0xA8, 0xE6), QColor(0x3D, 0x8B, 0x3D));
+    magnifier(p, QPointF(62, 62), 17);
+}
+
+void showNotes(QPainter &p)
+{
+    const QRectF pad(14, 10, 62, 80);
+    p.setPen(QPen(kInk, 3.5));
+    p.setBrush(QColor(0xFF, 0xF4, 0xB8));
+    p.drawRoundedRect(pad, 5, 5);
+    p.setBrush(QColor(0xE0, 0x5A, 0x3A));
+    p.drawRect(QRectF(pad.left(), pad.top(), pad.width(), 12));
+    p.setPen(QPen(QColor(0xB5, 0xA4, 0x5C), 3, Qt::SolidLine, Qt::RoundCap));
+    for (double y = pad.top() + 26; y < pad.bottom() - 6; y += 11)
+        p.drawLine(QPointF(pad.left() + 8, y), QPointF(pad.right() - 8, y));
+    // A pencil across the pad's corner.
+    p.save();
+    p.translate(74, 66);
+    p.rotate(-45);
+    p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0xF2, 0xB7, 0x2E));
+    p.drawRect(QRectF(-30, -6, 44, 12));
+    QPolygonF tip;
+    tip << QPointF(14, -6) << QPointF(26, 0) << QPointF(14, 6);
+    p.setBrush(QColor(0xF1, 0xD9, 0xB0));
+    p.drawPolygon(tip);
+    p.restore();
+}
+
+void collectDocument(QPainter &p)
+{
+    // A folder with an arrow going into it.
+    QPainterPath folder;
+    folder.moveTo(8, 36);
+    folder.lineTo(8, 26);
+    folder.lineTo(34, 26);
+    folder.lineTo(40, 34);
+    folder.lineTo(92, 34);
+    folder.lineTo(92, 88);
+    folder.lineTo(8, 88);
+    folder.closeSubpath();
+    QLinearGradient fill(0, 26, 0, 88);
+    fill.setColorAt(0, QColor(0x7C, 0xB9, 0xF0));
+    fill.setColorAt(1, QColor(0x3C, 0x86, 0xD0));
+    p.setPen(QPen(QColor(0x22, 0x5A, 0x96), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(folder);
+    p.setPen(QPen(Qt::white, 9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(50, 6), QPointF(50, 58));
+    QPainterPath head;
+    head.moveTo(33, 44);
+    head.lineTo(50, 62);
+    head.lineTo(67, 44);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(head);
+    p.setPen(QPen(kInk, 4.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(50, 6), QPointF(50, 58));
+    p.drawPath(head);
+}
+
+void infoButton(QPainter &p)
+{
+    QRadialGradient fill(QPointF(40, 32), 70);
+    fill.setColorAt(0, QColor(0x5E, 0xA2, 0xF0));
+    fill.setColorAt(1, QColor(0x1F, 0x5E, 0xB8));
+    p.setPen(QPen(QColor(0x17, 0x46, 0x8A), 4));
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(50, 50), 42, 42);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(50, 29), 7.5, 7.5);
+    p.drawRoundedRect(QRectF(43, 42, 14, 36), 5, 5);
+}
+
+void segmentPlus(QPainter &p)
+{
+    p.setPen(QPen(kInk, 12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 50), QPointF(78, 50));
+    p.drawLine(QPointF(50, 22), QPointF(50, 78));
+}
+
+void segmentMinus(QPainter &p)
+{
+    p.setPen(QPen(kInk, 12, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 50), QPointF(78, 50));
+}
+
+void viewLists(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kInk);
+    for (int row = 0; row < 4; ++row) {
+        const double y = 20 + row * 20;
+        p.drawEllipse(QPointF(18, y), 6, 6);
+        p.drawRoundedRect(QRectF(32, y - 5, 56, 10), 5, 5);
+    }
+}
+
+void viewCoverFlow(QPainter &p)
+{
+    // A cover face on, with one leaning away on each side.
+    p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(QColor(0xB9, 0xC3, 0xCF));
+    QPolygonF left;
+    left << QPointF(6, 30) << QPointF(26, 24) << QPointF(26, 76) << QPointF(6, 70);
+    QPolygonF right;
+    right << QPointF(94, 30) << QPointF(74, 24) << QPointF(74, 76) << QPointF(94, 70);
+    p.drawPolygon(left);
+    p.drawPolygon(right);
+    p.setBrush(QColor(0x6F, 0x9F, 0xD8));
+    p.drawRect(QRectF(32, 18, 36, 64));
+}
+
 struct Picture {
     const char *fileName;
     int pixels;
@@ -338,6 +521,30 @@ int main(int argc, char **argv)
         {"CoverFlowGroup-Images.png", 256, "PNG", imagesGroup},
         {"CoverFlowGroup-Fonts.png", 256, "PNG", fontsGroup},
         {"kestora.png", 256, "PNG", applicationIcon},
+        {"ToolbarAddDocument.png", 32, "PNG", addDocument},
+        {"ToolbarAddDocument@2x.png", 64, "PNG", addDocument},
+        {"ToolbarRemoveDocument.png", 32, "PNG", removeDocument},
+        {"ToolbarRemoveDocument@2x.png", 64, "PNG", removeDocument},
+        {"ToolbarScanDocument.png", 32, "PNG", scanDocument},
+        {"ToolbarScanDocument@2x.png", 64, "PNG", scanDocument},
+        {"ToolbarScanAll.png", 32, "PNG", scanAll},
+        {"ToolbarScanAll@2x.png", 64, "PNG", scanAll},
+        {"ToolbarLocateImage.png", 32, "PNG", locateImage},
+        {"ToolbarLocateImage@2x.png", 64, "PNG", locateImage},
+        {"ToolbarShowNotes.png", 32, "PNG", showNotes},
+        {"ToolbarShowNotes@2x.png", 64, "PNG", showNotes},
+        {"ToolbarCollectDocument.png", 32, "PNG", collectDocument},
+        {"ToolbarCollectDocument@2x.png", 64, "PNG", collectDocument},
+        {"ToolbarInfo.png", 32, "PNG", infoButton},
+        {"ToolbarInfo@2x.png", 64, "PNG", infoButton},
+        {"ToolbarSegmentAdd.png", 32, "PNG", segmentPlus},
+        {"ToolbarSegmentAdd@2x.png", 64, "PNG", segmentPlus},
+        {"ToolbarSegmentRemove.png", 32, "PNG", segmentMinus},
+        {"ToolbarSegmentRemove@2x.png", 64, "PNG", segmentMinus},
+        {"ToolbarViewLists.png", 32, "PNG", viewLists},
+        {"ToolbarViewLists@2x.png", 64, "PNG", viewLists},
+        {"ToolbarViewCoverFlow.png", 32, "PNG", viewCoverFlow},
+        {"ToolbarViewCoverFlow@2x.png", 64, "PNG", viewCoverFlow},
     };
     int failures = 0;
     for (const Picture &picture : pictures) {
