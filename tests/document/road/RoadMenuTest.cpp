@@ -58,8 +58,9 @@ TEST_F(RoadMenuTest, TheCollectionMenuStandsBeforeTheWindowMenuAndIsEnabledByThe
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts, (QStringList{"Scan Document", "Scan All", "Update Files to be Collected", "-",
-                                  "Collect Document", "Show Notes"}));
+    EXPECT_EQ(texts, (QStringList{"Add Documents…", "Remove Selected Documents…", "-", "Scan Document", "Scan All",
+                                  "Update Files to be Collected", "-", "Show in File Manager", "Open with Application",
+                                  "-", "Collect Document", "Show Notes"}));
 
     const auto enabledAfterOpening = [&](const QString &text) {
         emit menu->aboutToShow();

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolbarItemValidationTest, ::testing::ValuesIn(k
 
 TEST(ToolbarItemTest, StandardItemsAreNeverDisabledByValidation)
 {
-    for (const QString id : {QString(ToolbarItem::SpaceItemIdentifier), QString(ToolbarItem::FlexibleSpaceItemIdentifier),
+    for (const QString &id : {QString(ToolbarItem::SpaceItemIdentifier), QString(ToolbarItem::FlexibleSpaceItemIdentifier),
                              QString(ToolbarItem::SeparatorItemIdentifier)}) {
         std::unique_ptr<ToolbarItem> item(ToolbarItem::makeStandardItem(id));
         ASSERT_TRUE(item) << id.toStdString();
