@@ -34,13 +34,19 @@ std::unique_ptr<FileByteSource> FileByteSource::open(const std::string &nativePa
 {
     if (nativePath.empty())
         return nullptr;
+    // Opening a named pipe waits for a writer, and opening a device can act on it: anything but
+    // a regular file is refused before it is opened. The descriptor is checked again because the
+    // path may have been replaced in between, and opened without blocking so that a pipe put
+    // there meanwhile cannot hold the scan either.
+    struct stat info {};
+    if (::stat(nativePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
     int fd;
     do {
-        fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return nullptr;

@@ -34,7 +34,8 @@ public:
 // from several threads).
 class FileByteSource final : public ByteSource {
 public:
-    // Nullptr when the file cannot be opened for reading or is not a regular file.
+    // Nullptr when the file cannot be opened for reading or is not a regular file (a named pipe,
+    // a device or a socket is refused without being opened, so the call never blocks).
     static std::unique_ptr<FileByteSource> open(const QString &path);
     static std::unique_ptr<FileByteSource> open(const std::string &nativePath);
 

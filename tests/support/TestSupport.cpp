@@ -7,6 +7,13 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace kestora::test {
 
 QString corpusDir()
@@ -57,6 +64,31 @@ void processEventsUntil(const std::function<bool()> &done, int timeoutMs)
         QCoreApplication::processEvents();
         QThread::msleep(1);
     }
+}
+
+NamedPipe::NamedPipe(const QString &path) : m_path(path)
+{
+    m_made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+void NamedPipe::release() const
+{
+    // Without blocking: with no reader waiting this fails at once, which is what is wanted.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool finishesWithin(int timeoutMs, const std::function<void()> &work, const std::function<void()> &release)
+{
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    const bool inTime = done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    while (!inTime && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        release();
+    thread.join();
+    return inTime;
 }
 
 } // namespace kestora::test

@@ -32,6 +32,26 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // work delivered through queued calls; the caller checks the outcome itself.
 void processEventsUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// A named pipe made at path. Code that opens it for reading would wait for a writer: run that
+// code through finishesWithin, which opens the write end (release) when the time is up, so that
+// a fault shows as a failed test, not as a test run that never ends.
+class NamedPipe {
+public:
+    explicit NamedPipe(const QString &path);
+    bool made() const { return m_made; }
+    const QString &path() const { return m_path; }
+    // Lets a reader that is waiting in open go on (it then reads the end of the file at once).
+    void release() const;
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+// Runs work on a thread of its own; true when it ended within timeoutMs. Otherwise release is
+// called to let it end, the thread is joined, and the answer is false.
+bool finishesWithin(int timeoutMs, const std::function<void()> &work, const std::function<void()> &release);
+
 // A fresh temporary folder that is removed when the fixture ends.
 class TempDirTest : public ::testing::Test {
 protected:

@@ -90,6 +90,38 @@ TEST_P(PrivateDataCorpusTest, ThroughTheEntryWithDeepScanning)
     EXPECT_EQ(progress.fractions().size(), 1u);
 }
 
+// A CC document with live text stores its text document in a compact numeric-key form, whose
+// font set also lists fonts the text does not use. With the creator tool hidden the file scan
+// runs, and only the encoding lines of the fonts in use may name fonts.
+TEST_F(PrivateDataTest, CompactTextDocumentGivesOnlyTheFontsInUse)
+{
+    KESTORA_CORPUS_FILE(path, "illustrator/requests-logo.ai");
+    const std::shared_ptr<VDXMPReader> reader = VDXMPReader::sharedReader();
+    ASSERT_TRUE(reader);
+    std::optional<QVariantMap> info = reader->infoAtPath(path);
+    ASSERT_TRUE(info);
+    info->remove(VDXMPCreatorToolKey);
+
+    inspection::ScannerServices services;
+    services.xmpInfoAtPath = [&](const QString &) { return info; };
+    services.openFile = [](const QString &file) -> std::unique_ptr<inspection::ByteSource> {
+        return inspection::FileByteSource::open(file);
+    };
+    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists) {
+        VDQNScanPDFDocument(document, file, lists);
+    };
+    const inspection::ScopedScannerServices scope(std::move(services));
+
+    inspection::ScanLists lists;
+    inspection::ScanDetails details;
+    EXPECT_TRUE(VDQNScanDocumentAtPath(nullptr, path, lists, &details));
+    EXPECT_EQ(details.route, inspection::CreatorRoute::FileScan);
+    EXPECT_EQ(details.fileFormat, inspection::FileFormat::PDF);
+    Found found = Found::of(lists);
+    found.fonts.sort();
+    EXPECT_EQ(found, (Found{{"OperatorMonoSSm-BookItalic", "Palatino-Bold"}, {}, {}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Corpus, PrivateDataCorpusTest, ::testing::ValuesIn(kCorpusCases),
                          [](const ::testing::TestParamInfo<CorpusCase> &param) {
                              std::string name = param.param.file;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <limits>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using kestora::inspection::FileByteSource;
 using kestora::inspection::MemoryByteSource;
@@ -43,6 +48,34 @@ TEST_F(FileByteSourceTest, RefusesMissingFilesAndFolders)
     EXPECT_FALSE(FileByteSource::open(path("missing.pdf")));
     EXPECT_FALSE(FileByteSource::open(root()));
     EXPECT_FALSE(FileByteSource::open(QString()));
+}
+
+// A pipe would hold the scan in open until something writes to it, and opening a device can act
+// on it: each is refused without being opened, also when a link leads to it.
+TEST_F(FileByteSourceTest, RefusesPipesDevicesAndSocketsWithoutWaiting)
+{
+    const kestora::test::NamedPipe pipe(path("pipe.ai"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(QFile::link(pipe.path(), path("link-to-pipe.eps")));
+
+    const QByteArray socketPath = QFile::encodeName(path("socket.pdf"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(std::size_t(socketPath.size()), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+
+    for (const QString &notAFile : {pipe.path(), path("link-to-pipe.eps"), QString::fromUtf8(socketPath),
+                                    QStringLiteral("/dev/null"), QStringLiteral("/dev/zero")}) {
+        bool opened = true;
+        EXPECT_TRUE(kestora::test::finishesWithin(
+            5000, [&] { opened = FileByteSource::open(notAFile) != nullptr; }, [&] { pipe.release(); }))
+            << qPrintable(notAFile);
+        EXPECT_FALSE(opened) << qPrintable(notAFile);
+    }
+    ::close(socketFd);
 }
 
 TEST(MemoryByteSource, BehavesLikeAFileAndCountsReads)

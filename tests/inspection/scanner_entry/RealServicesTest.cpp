@@ -148,6 +148,23 @@ TEST_F(RealServicesTest, TheStandardFileScanReadsAnEPSHeader)
     EXPECT_EQ(status.messages().size(), 3);
 }
 
+// A document (or a placed EPS image) that turns out to be a named pipe would hold the scan, and
+// with it the window that waits for the scan, until something writes to the pipe.
+TEST_F(RealServicesTest, ANamedPipeIsUnreadableAndDoesNotHoldTheScan)
+{
+    const auto scope = install(false);
+    const kestora::test::NamedPipe pipe(path(QStringLiteral("poster.ai")));
+    ASSERT_TRUE(pipe.made());
+    bool answer = false;
+    EXPECT_TRUE(kestora::test::finishesWithin(
+        5000, [&] { answer = VDQNScanDocumentAtPath(&document, pipe.path(), lists, &details); },
+        [&] { pipe.release(); }));
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(details.route, CreatorRoute::FileScan);
+    EXPECT_TRUE(details.couldNotRead);
+    EXPECT_TRUE(lists.isEmpty());
+}
+
 struct CorpusCase {
     const char *file;
     CreatorRoute route;
