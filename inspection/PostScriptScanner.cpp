@@ -222,6 +222,17 @@ void forEachLineMarker(const ByteSource &file, std::string_view marker, const Ea
     }
 }
 
+// The name of a placed or raster image from the text between its "(" and the last ")" of the
+// line: inner parentheses and white space belong to the name, white space at its start does
+// not (it would become part of the volume name of an HFS path).
+std::string_view placedName(std::string_view text)
+{
+    static const CharacterSet whiteSpace = CharacterSet::whitespaceAndNewlines();
+    while (!text.empty() && whiteSpace.contains(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
 // A linked raster section holds a line ending with "XF".
 bool endsALineWithXF(std::string_view section)
 {
@@ -270,14 +281,12 @@ void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &list
             return;
         const bool full = length == kLegacyChunkLength && offset + length < size;
         const std::size_t limit = full ? length - kLegacyChunkOverlap : std::string_view::npos;
-        // Text with bytes above 127 (a binary preview, accented comments) is not read; the
-        // chunks after it are.
-        if (isAsciiText(chunk)) {
-            ByteScanner scanner(chunk);
-            VDQNScanLegacyFonts(document, kLegacyChunkFontVersion, scanner, lists.fonts, limit);
-            VDQNScanPlacedImages(document, scanner, kPlaceBeginMarker, lists.placed, lists.embedded, limit);
-            VDQNScanPlacedImages(document, scanner, kRasterBeginMarker, lists.placed, lists.embedded, limit);
-        }
+        // Every chunk is byte text, as the other passes read it: one accented name or a binary
+        // data section must not hide the fonts and markers around it.
+        ByteScanner scanner(chunk);
+        VDQNScanLegacyFonts(document, kLegacyChunkFontVersion, scanner, lists.fonts, limit);
+        VDQNScanPlacedImages(document, scanner, kPlaceBeginMarker, lists.placed, lists.embedded, limit);
+        VDQNScanPlacedImages(document, scanner, kRasterBeginMarker, lists.placed, lists.embedded, limit);
         if (!full)
             return;
         offset += length - kLegacyChunkOverlap;
@@ -405,13 +414,11 @@ void VDQNScanPlacedImages(QObject *document, ByteScanner &scanner, std::string_v
         if (!scanner.scanPastString("("))
             continue;
 
-        // The name runs from the "(" to the last ")" of its line, white space and inner
-        // parentheses included.
         const std::size_t lineStart = scanner.scanLocation();
         const std::size_t lineEnd = lineEndFrom(text, lineStart);
         const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
         const std::size_t close = line.rfind(')');
-        const std::string_view name = close == std::string_view::npos ? std::string_view() : line.substr(0, close);
+        const std::string_view name = close == std::string_view::npos ? std::string_view() : placedName(line.substr(0, close));
         const std::size_t nextLine = afterLineEnd(text, lineEnd);
 
         bool linked = false;

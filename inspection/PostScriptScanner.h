@@ -92,8 +92,8 @@ std::optional<ByteRange> dosEPSPostScriptSection(const ByteSource &file);
 
 // --- The three legacy passes ---------------------------------------------------------------------
 
-// Legacy chunks from offset 0: "/_" fonts, placed files and rasters. A chunk holding a byte
-// above 127 is skipped; the pass goes on with the next one.
+// Legacy chunks from offset 0: "/_" fonts, placed files and rasters, each chunk read as byte text
+// (bytes above 127 included: names decode as Mac OS Roman).
 void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &lists);
 // Every line-starting "/FontName /" in the file: the name up to the next white space.
 void scanFontDefinitions(QObject *document, const ByteSource &file, KSDocFileList &fonts);
@@ -122,7 +122,7 @@ void VDQNScanLegacyFonts(QObject *document, std::int32_t version, kestora::inspe
 
 // The placed ("%AI5_BeginPlace") or raster ("%AI5_BeginRaster") images of the scanner's text,
 // from location 0 (left at the end). The name is the text between the "(" after the marker and
-// the last ")" of that line, unescaped and converted from HFS; a placed file is linked when "`"
+// the last ")" of that line without white space at its start, unescaped and converted from HFS; a placed file is linked when "`"
 // follows the name, a raster when "XF" ends a line before its end marker. Linked images go to
 // placed, the others to embedded (internal). markerLimit as for VDQNScanLegacyFonts; with one, the
 // text is a chunk of a longer file, and a raster whose end marker lies beyond it is judged by

@@ -35,10 +35,8 @@ EpsFixture everyRouteDocument(LineEnd lineEnd, const std::string &firstLine, con
     eps.addLegacyFont("Legacy-Font", 8);
     eps.addPlacedFile("Work:legacy.eps", true);
     eps.padBodyTo(6'000);
-    // Without the packet's byte-order mark: a byte above 127 would hide the legacy chunk.
-    std::string packet = xmpPacket({"XMP-Font"}, {"/xmp/placed.tif"});
-    packet.erase(packet.find("\xEF\xBB\xBF"), 3);
-    eps.addRawBody(packet);
+    // The packet's byte-order mark is a byte above 127 in the legacy chunk.
+    eps.addRawBody(xmpPacket({"XMP-Font"}, {"/xmp/placed.tif"}));
     eps.addBodyLine("");
     return eps;
 }
@@ -296,15 +294,23 @@ TEST_F(PostScriptTest, LegacyItemsAcrossAChunkBoundaryAreReadWholeAndOnce)
                      {}}));
 }
 
-TEST_F(PostScriptTest, NonASCIIChunkIsSkippedNotTheRest)
+// A Mac OS Roman name or a binary data section is part of its chunk's text: the fonts and markers
+// around it are found, and names decode as Mac OS Roman.
+TEST_F(PostScriptTest, ChunkWithBytesAbove127IsReadAsMacRomanText)
 {
-    const std::size_t second = inspection::kLegacyChunkLength - inspection::kLegacyChunkOverlap;
-    const std::string bytes = placeAt(2 * kMiB, {
-                                                    {1'000, "\r/_Lost-Font 1 Tf\r\xA9\r/FontName /Kept-Early def\r"},
-                                                    {second + 600'000, "\r/_Later-Font 1 Tf\r"},
-                                                    {second + 700'000, "\r%AI5_BeginPlace\r(later.eps) `\r"},
-                                                });
-    EXPECT_EQ(scanPostScript(bytes), (Found{{"Later-Font", "Kept-Early"}, {"later.eps"}, {}}));
+    const std::string binary = "%%BeginData: 8 Binary Bytes\r\0\xFF\x80\xD8\xFF\xE0\x00\x10\r%%EndData\r"s;
+    const std::string bytes =
+        placeAt(2 * kMiB, {
+                              {1'000, "\r/_Early-Font 1 Tf\r\xA9\r/FontName /Kept-Early def\r"},
+                              {5'000, binary + "/_After-Binary 12 Tf\r%AI5_BeginPlace\r(Work:\x8Equipe.eps) `\r"},
+                              {9'000, "\r%AI5_BeginRaster\r(Work:na\x95ve.tif) 0 XG\r\xFF\xFE\r%AI5_EndRaster\r"},
+                              {20'000, "\r/_Caf\x8E-Sans 9 Tf\r"},
+                              {1'200'000, "\r/_Later-Font 1 Tf\r"},
+                          });
+    EXPECT_EQ(scanPostScript(bytes),
+              (Found{{"Early-Font", "After-Binary", QString::fromUtf8("Caf\u00E9-Sans"), "Later-Font", "Kept-Early"},
+                     {QString::fromUtf8("/Volumes/Work/\u00E9quipe.eps")},
+                     {QString::fromUtf8("/Volumes/Work/na\u00EFve.tif")}}));
 }
 
 TEST_F(PostScriptTest, MarkerPassesFindMarkersAcrossChunkBoundaries)

@@ -214,5 +214,20 @@ TEST_F(PrivateDataTest, LastObjectsStreamIsGathered)
     EXPECT_EQ(result.found.placed, QStringList{QString::fromLatin1(kPlacedPath)});
 }
 
+// Names written with blanks after their "(" name the file without them, plain and compressed: the
+// blanks would otherwise become part of the volume's name.
+TEST_F(PrivateDataTest, PlacedAndRasterNamesDropWhiteSpaceAtTheirStart)
+{
+    for (const int version : {10, 17}) {
+        SCOPED_TRACE(version);
+        PrivateDataOptions options;
+        options.roundtripVersion = version;
+        const std::string text = placedFileText("  Macintosh HD:Art:lead.tif", true) +
+                                 rasterText("\t Macintosh HD:Art:photo.psd", false) + "%%EOF\r";
+        const ScanResult result = scanBytes(IllustratorPdfFixture(text, options).bytes());
+        EXPECT_EQ(result.found, (Found{{}, {"/Volumes/Macintosh HD/Art/lead.tif"}, {"/Volumes/Macintosh HD/Art/photo.psd"}}));
+    }
+}
+
 } // namespace
 } // namespace kestora::test::privatedata
