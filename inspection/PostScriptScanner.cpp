@@ -17,6 +17,9 @@ constexpr std::string_view kTrailerMarker = "%%Trailer";
 constexpr std::string_view kAtEndValue = "(atend)";
 constexpr std::string_view kDocumentFilesComment = "%%DocumentFiles:";
 constexpr std::string_view kDocumentFontsComment = "%%DocumentFonts:";
+constexpr std::string_view kDocumentNeededFontsComment = "%%DocumentNeededFonts:";
+constexpr std::string_view kDocumentNeededResourcesComment = "%%DocumentNeededResources:";
+constexpr std::string_view kFontResourceType = "font";
 constexpr std::string_view kContinuationComment = "%%+";
 constexpr std::string_view kOldFontMarker = "/_";
 constexpr std::string_view kOldFontOperator = "Tf";
@@ -192,6 +195,38 @@ void forEachDSCValue(std::string_view text, std::string_view comment, std::strin
     }
 }
 
+// Calls each with every blank-separated word of a DSC value (a PostScript name holds no blank).
+template <typename Each>
+void forEachWord(std::string_view value, const Each &each)
+{
+    std::size_t p = 0;
+    while (p < value.size()) {
+        while (p < value.size() && isBlank(value[p]))
+            ++p;
+        const std::size_t start = p;
+        while (p < value.size() && !isBlank(value[p]))
+            ++p;
+        if (p > start)
+            each(value.substr(start, p - start));
+    }
+}
+
+// The font names of a resource line ("font Name Name …"); a line of another resource type
+// ("procset …", "file …") names none.
+template <typename Each>
+void forEachFontResource(std::string_view value, const Each &each)
+{
+    bool first = true;
+    bool fonts = false;
+    forEachWord(value, [&](std::string_view word) {
+        if (first)
+            fonts = asciiEqualsIgnoringCase(word, kFontResourceType);
+        else if (fonts)
+            each(word);
+        first = false;
+    });
+}
+
 // Calls each(chunk, position after the marker) for every occurrence of marker at the start of
 // a line, reading the file in marker chunks. A full chunk's last kMarkerChunkOverlap bytes are
 // the start of the next one, and an occurrence whose line end lies there is left to it.
@@ -365,8 +400,11 @@ bool VDQNScanDSCComments(QObject *document, std::string_view header, KSDocFileLi
     forEachDSCValue(header, kDocumentFilesComment, trailer, true, [&](std::string_view value) {
         VDQNAddFoundImage(document, pathText(VDQNPOSIXPathFromHFSPath(value)), placed, false);
     });
-    forEachDSCValue(header, kDocumentFontsComment, trailer, true,
-                    [&](std::string_view value) { VDQNAddFoundFont(document, byteTextToString(value), fonts); });
+    const auto addFont = [&](std::string_view name) { VDQNAddFoundFont(document, byteTextToString(name), fonts); };
+    for (const std::string_view comment : {kDocumentFontsComment, kDocumentNeededFontsComment})
+        forEachDSCValue(header, comment, trailer, true, [&](std::string_view value) { forEachWord(value, addFont); });
+    forEachDSCValue(header, kDocumentNeededResourcesComment, trailer, true,
+                    [&](std::string_view value) { forEachFontResource(value, addFont); });
     return true;
 }
 

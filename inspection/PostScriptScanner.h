@@ -6,8 +6,8 @@
 // file apart by their first bytes:
 //   - written by Illustrator 13 or later ("%%Creator: Adobe Illustrator(R) 13" or more in the
 //     first 5,120 bytes): the XMP packet that follows is read as raw text;
-//   - an EPS file (first line "%!PS-… EPSF-…"): the DSC header comments "%%DocumentFiles:" and
-//     "%%DocumentFonts:", with "(atend)" values read from the trailer;
+//   - an EPS file (first line "%!PS-… EPSF-…"): the DSC header comments that list placed files
+//     and fonts (VDQNScanDSCComments), with "(atend)" values read from the trailer;
 //   - anything else, above all native Illustrator 3-10 documents: the legacy markers, in chunks
 //     of the whole file, then every font definition and every embedded document.
 // A DOS EPS file (binary header C5 D0 D3 C6) is scanned as the PostScript section its header
@@ -105,11 +105,14 @@ void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileL
 // --- Parsers -------------------------------------------------------------------------------------
 
 // The DSC header comments of an EPS file (header: the text after the first line up to and with
-// "%%EndComments"): the value lines of "%%DocumentFiles:" (each an HFS or POSIX path) are
-// placed images, those of "%%DocumentFonts:" fonts; "%%+" lines continue a list. A value is the
-// rest of its own line without surrounding blanks (an empty one names nothing); a whole line is
-// one name. A value "(atend)" is replaced by the same comment's list in trailer (the text after
-// the file's last "%%Trailer"). Answers YES.
+// "%%EndComments"); "%%+" lines continue a list, and a value is the rest of its own line without
+// surrounding blanks (an empty one names nothing):
+//   - "%%DocumentFiles:": each value an HFS or POSIX path of a placed image;
+//   - "%%DocumentFonts:" and "%%DocumentNeededFonts:": each blank-separated name of a value a font;
+//   - "%%DocumentNeededResources:": the names after "font" on a value ("font Times-Roman
+//     Courier"); values of other resource types ("procset …") name no font.
+// A first value "(atend)" is replaced by the same comment's list in trailer (the text after the
+// file's last "%%Trailer"). A font named by several comments is listed once. Answers YES.
 bool VDQNScanDSCComments(QObject *document, std::string_view header, KSDocFileList &fonts, KSDocFileList &placed,
                          std::string_view trailer = {});
 

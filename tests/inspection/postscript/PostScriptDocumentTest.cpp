@@ -121,6 +121,48 @@ TEST_P(EPSTest, HeaderListsInEveryLineEndForm)
                                                   {}}));
 }
 
+// The font comments as EPS writers put them: several names on a line (TeX and plotting
+// programs), only the needed fonts (DSC 2.0 writers) or only the needed resources (DSC 3.0), each
+// also deferred to the trailer.
+TEST_P(EPSTest, FontCommentsOfEveryWriterGiveTheirFonts)
+{
+    struct Case {
+        const char *label;
+        std::vector<std::pair<std::string, std::vector<std::string>>> header;
+        std::vector<std::pair<std::string, std::vector<std::string>>> trailer;
+        QStringList fonts;
+    };
+    const Case cases[] = {
+        {"several names on a line",
+         {{"DocumentFonts", {"CMR10 CMMI10 CMSY10", "CMBX12"}}},
+         {},
+         {"CMR10", "CMMI10", "CMSY10", "CMBX12"}},
+        {"only needed fonts", {{"DocumentNeededFonts", {"Helvetica", "Helvetica-Bold Symbol"}}}, {},
+         {"Helvetica", "Helvetica-Bold", "Symbol"}},
+        {"only needed resources",
+         {{"DocumentNeededResources", {"font Times-Roman Times-Bold", "procset Adobe_CoolType_Core 2.31 0", "font Symbol"}},
+          {"DocumentSuppliedResources", {"procset Adobe_AGM_Image 1.0 0"}}},
+         {},
+         {"Times-Roman", "Times-Bold", "Symbol"}},
+        {"every comment at the end",
+         {},
+         {{"DocumentNeededResources", {"procset P 1 0", "font Courier Helvetica"}},
+          {"DocumentFonts", {"Helvetica Times-Roman"}},
+          {"DocumentNeededFonts", {"Helvetica", "Courier"}}},
+         {"Helvetica", "Times-Roman", "Courier"}},
+    };
+    for (const Case &c : cases) {
+        EpsFixture eps(GetParam());
+        eps.addComment("Creator", {"a writer"});
+        for (const auto &[key, values] : c.header)
+            eps.addComment(key, values);
+        for (const auto &[key, values] : c.trailer)
+            eps.addTrailerComment(key, values);
+        eps.addBodyLine("/Helvetica findfont 12 scalefont setfont");
+        EXPECT_EQ(scanPostScript(eps.bytes()), (Found{c.fonts, {}, {}})) << c.label;
+    }
+}
+
 TEST_P(EPSTest, EmptyValuesNameNothing)
 {
     EpsFixture eps(GetParam());

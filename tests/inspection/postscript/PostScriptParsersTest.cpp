@@ -45,13 +45,32 @@ struct DSCCase {
 
 class DSCCommentsTest : public LineEndTest {};
 
-TEST_P(DSCCommentsTest, ReadsFilesAndFontsLineByLine)
+TEST_P(DSCCommentsTest, ReadsFilesAndFontsOfEveryListComment)
 {
     const DSCCase cases[] = {
         {"continued list", "%%DocumentFonts: Helvetica\n%%+ Times-Roman\n%%EndComments", "",
          {{"Helvetica", "Times-Roman"}, {}, {}}},
-        {"one line is one name", "%%DocumentFonts: Helvetica Times-Roman\n%%EndComments", "",
-         {{"Helvetica Times-Roman"}, {}, {}}},
+        {"several names on one line", "%%DocumentFonts: Helvetica Times-Roman\t Courier \n%%+ Symbol  CMR10\n%%EndComments",
+         "", {{"Helvetica", "Times-Roman", "Courier", "Symbol", "CMR10"}, {}, {}}},
+        {"needed fonts", "%%DocumentNeededFonts: Helvetica Courier\n%%+ Symbol\n%%EndComments", "",
+         {{"Helvetica", "Courier", "Symbol"}, {}, {}}},
+        {"needed resources: fonts only",
+         "%%DocumentNeededResources: font Helvetica Times-Bold\n%%+ procset Adobe_level2_AI5 1.2 0\n%%+ font Symbol\n"
+         "%%+ file /Art/x.eps\n%%+ fontset NotAFont\n%%EndComments",
+         "", {{"Helvetica", "Times-Bold", "Symbol"}, {}, {}}},
+        {"needed resources after another type", "%%DocumentNeededResources: procset P 1 0\n%%+ font\n%%+ font Courier\n",
+         "", {{"Courier"}, {}, {}}},
+        {"a font named by several comments is listed once",
+         "%%DocumentFonts: Helvetica\n%%DocumentNeededFonts: Helvetica Courier\n"
+         "%%DocumentNeededResources: font Courier Helvetica Symbol\n%%EndComments",
+         "", {{"Helvetica", "Courier", "Symbol"}, {}, {}}},
+        {"atend for every font comment",
+         "%%DocumentNeededResources: (atend)\n%%DocumentFonts: (atend)\n%%DocumentNeededFonts: (atend)\n%%EndComments",
+         "\n%%DocumentNeededResources: font Courier\n%%+ procset X 1 0\n%%+ font Symbol\n"
+         "%%DocumentFonts: Helvetica Times-Roman\n%%DocumentNeededFonts: Helvetica\n%%+ Zapf-Dingbats\n",
+         {{"Helvetica", "Times-Roman", "Zapf-Dingbats", "Courier", "Symbol"}, {}, {}}},
+        {"file paths keep their blanks", "%%DocumentFiles: Macintosh HD:My Art:logo final.eps\n%%EndComments", "",
+         {{}, {"/Volumes/Macintosh HD/My Art/logo final.eps"}, {}}},
         {"empty value is not the next line",
          "%%DocumentFonts: \n%%DocumentNeededFonts: \n%%DocumentFiles:\n%%Pages: 1\n%%EndComments", "", {}},
         {"trailing blanks dropped", "%%DocumentFonts:   Helvetica \t \n%%+ Courier  \n%%EndComments", "",
