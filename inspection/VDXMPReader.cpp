@@ -72,10 +72,56 @@ void writeLine(const std::string &line)
     std::fflush(stdout);
 }
 
+// The reads of one packet. A toolkit error in one read (a simple value where an array or a
+// struct belongs, and the like) is reported with its "ERROR: " line and makes only that value
+// absent, so that one malformed property does not cost the fonts and the manifest read after it.
+class PacketReads {
+public:
+    explicit PacketReads(const XmpMeta &xmp) : m_xmp(xmp) {}
+
+    std::optional<std::string> property(const char *ns, const std::string &path) const
+    {
+        return guarded([&] { return m_xmp.property(ns, path); }, std::optional<std::string>());
+    }
+    std::optional<std::string> arrayItem(const char *ns, const std::string &arrayPath, int index) const
+    {
+        return guarded([&] { return m_xmp.arrayItem(ns, arrayPath, index); }, std::optional<std::string>());
+    }
+    std::optional<std::string> structField(const char *ns, const std::string &structPath, const char *fieldNs,
+                                           const std::string &fieldName) const
+    {
+        return guarded([&] { return m_xmp.structField(ns, structPath, fieldNs, fieldName); },
+                       std::optional<std::string>());
+    }
+    int countArrayItems(const char *ns, const std::string &arrayPath) const
+    {
+        return guarded([&] { return m_xmp.countArrayItems(ns, arrayPath); }, 0);
+    }
+    const XmpMeta &meta() const { return m_xmp; }
+    // Whether any read failed.
+    bool failed() const { return m_failed; }
+
+private:
+    template <typename Read, typename Value>
+    Value guarded(const Read &read, Value absent) const
+    {
+        try {
+            return read();
+        } catch (const XmpError &error) {
+            writeLine(std::string("ERROR: ") + error.what() + "\n");
+            m_failed = true;
+            return absent;
+        }
+    }
+
+    const XmpMeta &m_xmp;
+    mutable bool m_failed = false;
+};
+
 // The items of a struct array, each read by read(map, itemPath) into a map of its own; items
 // that give nothing are left out. Every array of the packet is walked this way.
 template <typename Read>
-QVariantList readStructArray(const XmpMeta &xmp, const char *ns, const std::string &arrayPath, Read read)
+QVariantList readStructArray(const PacketReads &xmp, const char *ns, const std::string &arrayPath, Read read)
 {
     QVariantList items;
     for (int i = 1, n = xmp.countArrayItems(ns, arrayPath); i <= n; ++i) {
@@ -88,7 +134,7 @@ QVariantList readStructArray(const XmpMeta &xmp, const char *ns, const std::stri
 }
 
 // The colorant items of one colorant array (in the xmpTPg tree).
-QVariantList readColorants(const XmpMeta &xmp, const std::string &arrayPath)
+QVariantList readColorants(const PacketReads &xmp, const std::string &arrayPath)
 {
     return readStructArray(xmp, kNsXmpTPg, arrayPath, [&](QVariantMap &colorant, const std::string &item) {
         const auto field = [&](const char *name) { return xmp.structField(kNsXmpTPg, item, kNsXmpG, name); };
@@ -117,15 +163,14 @@ QVariantList readColorants(const XmpMeta &xmp, const std::string &arrayPath)
     });
 }
 
-// Fills info in the toolkit's reading order; a toolkit error (XmpError) ends it, leaving what was
-// read so far.
-void readInfo(const XmpMeta &xmp, QVariantMap &info)
+// Fills info in the toolkit's reading order; a value the toolkit cannot read is left out.
+void readInfo(const PacketReads &xmp, QVariantMap &info)
 {
     putString(info, VDXMPFormatKey, xmp.property(kNsDc, "format"));
     putString(info, VDXMPCreatorToolKey, xmp.property(kNsXmp, "CreatorTool"));
-    putDate(info, VDXMPCreateDateKey, xmp, "CreateDate");
-    putDate(info, VDXMPModifyDateKey, xmp, "ModifyDate");
-    putDate(info, VDXMPMetadataDateKey, xmp, "MetadataDate");
+    putDate(info, VDXMPCreateDateKey, xmp.meta(), "CreateDate");
+    putDate(info, VDXMPModifyDateKey, xmp.meta(), "ModifyDate");
+    putDate(info, VDXMPMetadataDateKey, xmp.meta(), "MetadataDate");
 
     const auto readThumbnail = [&](QVariantMap &thumbnail, const std::string &item) {
         putInt(thumbnail, VDXMPThumbnailWidthKey, xmp.structField(kNsXmp, item, kNsXmpGImg, "width"));
@@ -221,16 +266,13 @@ void readInfo(const XmpMeta &xmp, QVariantMap &info)
     putList(info, VDXMPManifestKey, readStructArray(xmp, kNsXmpMM, "Manifest", readManifestEntry));
 }
 
-// Reads info; false (after the "ERROR: " line) when a toolkit error ended the reading.
+// Reads info; false when a value was left out for a toolkit error (each reported with its
+// "ERROR: " line).
 bool readInfoReporting(const XmpMeta &xmp, QVariantMap &info)
 {
-    try {
-        readInfo(xmp, info);
-        return true;
-    } catch (const XmpError &error) {
-        writeLine(std::string("ERROR: ") + error.what() + "\n");
-        return false;
-    }
+    const PacketReads reads(xmp);
+    readInfo(reads, info);
+    return !reads.failed();
 }
 
 // The shared reader. Its holder is never destroyed, so that the toolkit is not shut down from

@@ -6,9 +6,10 @@
 // dictionaries). One shared reader serves the application.
 //
 // Diagnostics go to standard output: "Unable to open " + path when the toolkit cannot open a
-// file, "ERROR: " + message when a toolkit error ends the reading (the answer then holds the keys
-// read before it). A date that does not convert, also one the toolkit cannot parse, only leaves
-// its key out.
+// file, "ERROR: " + message for each value the toolkit cannot read (a simple value where an array
+// or a struct belongs, and the like): that value alone is left out, and the rest of the packet
+// (the fonts, the manifest) is still read. A date that does not convert, also one the toolkit
+// cannot parse, only leaves its key out.
 //
 // Thread safety: infoAtPath may run on several threads at once. invalidateSharedReader (at
 // quit) waits for readings in progress before it shuts the toolkit down; readings that start

@@ -1,5 +1,5 @@
 // The XMP information of literal packets: every key, kept and left-out keys, conversions,
-// colorant modes, manifest link forms, dates, and the end of reading at a toolkit error.
+// colorant modes, manifest link forms, dates, and malformed properties that cost only their own key.
 
 #include "XmpTestSupport.h"
 
@@ -346,19 +346,70 @@ TEST(XmpDates, RecordRuleNeedsDateTimeZoneAndWholeSeconds)
 
 // --- Toolkit errors ---
 
-TEST(XmpErrors, NonArrayFontsEndTheReadingWithAnErrorLine)
+// A property of the wrong form costs only its own key (with its error line); what the packet
+// holds after it, the fonts and the manifest above all, is still read.
+TEST(XmpErrors, AMalformedPropertyLeavesOutOnlyItsOwnKey)
+{
+    struct Piece {
+        QString key;
+        std::string wellFormed;
+        std::string malformed;
+        QVariant value;
+    };
+    const Piece pieces[] = {
+        {VDXMPThumbnailsKey,
+         "<xmp:Thumbnails><rdf:Alt>" + li("<xmpGImg:format>PNG</xmpGImg:format>") + "</rdf:Alt></xmp:Thumbnails>",
+         "<xmp:Thumbnails>PNG</xmp:Thumbnails>", QVariantList{QVariantMap{{VDXMPThumbnailFormatKey, s("PNG")}}}},
+        {VDXMPFontsKey,
+         "<xmpTPg:Fonts><rdf:Bag>" + li("<stFnt:fontName>Helvetica</stFnt:fontName>") + "</rdf:Bag></xmpTPg:Fonts>",
+         "<xmpTPg:Fonts>Helvetica</xmpTPg:Fonts>", QVariantList{QVariantMap{{VDXMPFontNameKey, s("Helvetica")}}}},
+        {VDXMPPlateNamesKey, "<xmpTPg:PlateNames><rdf:Seq><rdf:li>Cyan</rdf:li></rdf:Seq></xmpTPg:PlateNames>",
+         "<xmpTPg:PlateNames>Cyan</xmpTPg:PlateNames>", QStringList{"Cyan"}},
+        {VDXMPSwatchGroupsKey,
+         "<xmpTPg:SwatchGroups><rdf:Seq>" + li("<xmpG:groupName>Default</xmpG:groupName>")
+             + "</rdf:Seq></xmpTPg:SwatchGroups>",
+         "<xmpTPg:SwatchGroups>Default</xmpTPg:SwatchGroups>",
+         QVariantList{QVariantMap{{VDXMPSwatchGroupNameKey, s("Default")}}}},
+        {VDXMPManifestKey,
+         "<xmpMM:Manifest><rdf:Seq>"
+             + li("<stMfs:linkForm>EmbedByReference</stMfs:linkForm><stMfs:reference rdf:parseType=\"Resource\">"
+                  "<stRef:filePath>/Art/logo.eps</stRef:filePath></stMfs:reference>")
+             + "</rdf:Seq></xmpMM:Manifest>",
+         "<xmpMM:Manifest>/Art/logo.eps</xmpMM:Manifest>",
+         QVariantList{QVariantMap{{VDXMPManifestLinkFormKey, s("EmbedByReference")},
+                                  {VDXMPManifestFilePathKey, s("/Art/logo.eps")}}}},
+    };
+    const std::string head = "<dc:format>application/pdf</dc:format><xmpTPg:NPages>1</xmpTPg:NPages>";
+    const QVariantMap headInfo{{VDXMPFormatKey, s("application/pdf")}, {VDXMPNPagesKey, i(1)}};
+    for (const Piece &bad : pieces) {
+        SCOPED_TRACE(bad.key.toStdString());
+        std::string body = head;
+        QVariantMap expected = headInfo;
+        for (const Piece &piece : pieces) {
+            body += &piece == &bad ? piece.malformed : piece.wellFormed;
+            if (&piece != &bad)
+                expected.insert(piece.key, piece.value);
+        }
+        StdoutCapture out;
+        const auto info = reader().infoFromPacket(packet(body));
+        ASSERT_TRUE(info);
+        EXPECT_SAME_INFO(*info, expected);
+        EXPECT_EQ(out.take(), "ERROR: The named property is not an array\n");
+    }
+}
+
+// Inside an item too: a group whose colorants are a simple value keeps its name.
+TEST(XmpErrors, AMalformedFieldLeavesOutOnlyThatField)
 {
     StdoutCapture out;
-    const auto info = reader().infoFromPacket(
-        packet("<dc:format>application/pdf</dc:format><xmp:CreatorTool>Adobe Illustrator CS5</xmp:CreatorTool>"
-               "<xmpTPg:NPages>1</xmpTPg:NPages><xmpTPg:Fonts>Helvetica</xmpTPg:Fonts>"
-               "<xmpTPg:PlateNames><rdf:Seq><rdf:li>Cyan</rdf:li></rdf:Seq></xmpTPg:PlateNames>"
-               "<xmpMM:Manifest><rdf:Seq>"
-               + li("<stMfs:linkForm>EmbedByReference</stMfs:linkForm>") + "</rdf:Seq></xmpMM:Manifest>"));
+    const auto info = reader().infoFromPacket(packet(
+        "<xmpTPg:SwatchGroups><rdf:Seq>"
+        + li("<xmpG:groupName>Spot</xmpG:groupName><xmpG:Colorants>PANTONE 185 C</xmpG:Colorants>")
+        + "</rdf:Seq></xmpTPg:SwatchGroups><xmpTPg:Fonts><rdf:Bag>"
+        + li("<stFnt:fontName>Courier</stFnt:fontName>") + "</rdf:Bag></xmpTPg:Fonts>"));
     ASSERT_TRUE(info);
-    EXPECT_SAME_INFO(*info, (QVariantMap{{VDXMPFormatKey, s("application/pdf")},
-                                         {VDXMPCreatorToolKey, s("Adobe Illustrator CS5")},
-                                         {VDXMPNPagesKey, i(1)}}));
+    EXPECT_SAME_INFO(*info, (QVariantMap{{VDXMPSwatchGroupsKey, QVariantList{QVariantMap{{VDXMPSwatchGroupNameKey, s("Spot")}}}},
+                                         {VDXMPFontsKey, QVariantList{QVariantMap{{VDXMPFontNameKey, s("Courier")}}}}}));
     EXPECT_EQ(out.take(), "ERROR: The named property is not an array\n");
 }
 
