@@ -41,6 +41,17 @@ std::vector<std::pair<std::string, std::string>> seeds()
     add("v17-one-piece.ai", 17, LineEnd::CR, StreamStyle::mac(), 65'536);
     add("v18.ai", 18, LineEnd::LF, StreamStyle::lineFeeds(), 150);
 
+    // Names written with white space after their "(".
+    PrivateDataOptions blanks;
+    blanks.roundtripVersion = 17;
+    blanks.pieceSize = 200;
+    out.emplace_back("v17-leading-blanks.ai",
+                     IllustratorPdfFixture(legacyFontText("Courier", 17) +
+                                               placedFileText("  Macintosh HD:Art:lead.tif", true) +
+                                               rasterText("\t Work:photo.psd", false),
+                                           blanks)
+                         .bytes());
+
     PdfFixture pdf;
     pdf.addObject("<</Type /Catalog>>");
     pdf.addStream("", placedFileText("/Art/c.eps", true) + document.privateDataText());
