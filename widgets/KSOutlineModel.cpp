@@ -233,7 +233,7 @@ QVariant KSOutlineModel::data(const QModelIndex &index, int role) const
     case ItemRole:
         return QVariant::fromValue(reinterpret_cast<quintptr>(nodeForIndex(index)->item.get()));
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(cellState(index).alignment);
+        return static_cast<int>(cellState(index).alignment);
     case Qt::DecorationRole: {
         const QImage image = cellState(index).image;
         return image.isNull() ? QVariant() : QVariant(image);
@@ -313,7 +313,7 @@ QVariant KSOutlineModel::headerData(int section, Qt::Orientation orientation, in
     if (role == VDTypeaheadOutlineView::ColumnIdentifierRole)
         return m_columns[static_cast<size_t>(section)].identifier;
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(m_columns[static_cast<size_t>(section)].alignment);
+        return static_cast<int>(m_columns[static_cast<size_t>(section)].alignment);
     return {};
 }
 

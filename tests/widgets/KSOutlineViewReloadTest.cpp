@@ -3,6 +3,7 @@
 
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,28 @@ TEST_F(OutlineReload, CheckEditReportsDataChangedNotLayout)
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(layout.count(), 0);
     EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(OutlineReload, ClicksStillSelectWhenTheHandlerReloads)
+{
+    // The document window reloads its outline on every selection change it acts on.
+    outline.onSelectionChange = [](KSOutlineView *v) { v->reloadData(); };
+    view.show();
+    view.setFocus();
+    auto centreOf = [&](const OutlineItem &item) {
+        return view.visualRect(view.outlineModel()->indexForItem(item, view.columnIndex("name"))).center();
+    };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf(docB));
+    ASSERT_EQ(view.selectedItems().size(), 1u);
+    EXPECT_EQ(view.selectedItems().front().get(), docB.get());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(docA));
+    ASSERT_EQ(view.selectedItems().size(), 2u);
+    EXPECT_EQ(view.selectedItems().front().get(), docA.get());
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centreOf(docA));
+    ASSERT_EQ(view.selectedItems().size(), 1u);
+    EXPECT_EQ(view.selectedItems().front().get(), docA.get());
 }
 
 } // namespace

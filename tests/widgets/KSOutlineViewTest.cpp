@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
+#include <QToolTip>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -317,6 +320,98 @@ TEST_F(OutlineViewTest, FirstResponderIsTheWindowsFocusEvenWhenTheWindowIsInacti
     EXPECT_TRUE(view.isFirstResponder());
     other.setFocus();
     EXPECT_FALSE(view.isFirstResponder());
+}
+
+TEST_F(OutlineViewTest, DecorationsApplyAtEachDraw)
+{
+    // The delegate right-aligns names of documents without children, as a size column does.
+    class Aligning : public FakeOutline {
+    public:
+        void willDisplayCell(KSOutlineView *, kestora::widgets::CellState &cell, const QString &column,
+                             const OutlineItem &item) override
+        {
+            if (column == "name" && node(item)->children.empty())
+                cell.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+    } aligning;
+    aligning.top = outline.top;
+    aligning.attach(view);
+    view.show();
+    const QImage drawn = view.viewport()->grab().toImage();
+    auto inkRange = [&](int row) {
+        const QRect cell = view.visualRect(view.outlineModel()->indexForItem(view.itemAtRow(row), view.columnIndex("name")));
+        const QRgb background = drawn.pixel(cell.right() - 1, cell.top() + 1);
+        int left = -1, right = -1;
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y) {
+                if (drawn.pixel(x, y) != background) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                    break;
+                }
+            }
+        }
+        return std::make_pair(left - cell.left(), cell.right() - right);
+    };
+    const auto [docLeft, docRight] = inkRange(0);  // Logo.ai: left-aligned
+    const auto [tabsLeft, tabsRight] = inkRange(1); // Tabs.ai: right-aligned
+    EXPECT_LT(docLeft, docRight);
+    EXPECT_GT(tabsLeft, tabsRight);
+}
+
+TEST_F(OutlineViewTest, ShortenedCellsShowTheirTextAsToolTip)
+{
+    docB->name = "A document whose name is far too long for its column.ai";
+    view.resize(160, 300); // the name column fills what the check column leaves
+    view.show();
+    QCoreApplication::processEvents();
+    const QModelIndex name = view.outlineModel()->indexForItem(docB, view.columnIndex("name"));
+    const QPoint pos = view.visualRect(name).center();
+    QHelpEvent help(QEvent::ToolTip, pos, view.viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), docB->name);
+
+    const QModelIndex shortName = view.outlineModel()->indexForItem(docA, view.columnIndex("name"));
+    const QPoint shortPos = view.visualRect(shortName).center();
+    QHelpEvent shortHelp(QEvent::ToolTip, shortPos, view.viewport()->mapToGlobal(shortPos));
+    QApplication::sendEvent(view.viewport(), &shortHelp);
+    processEventsUntil([] { return QToolTip::text().isEmpty(); }, 2000);
+    EXPECT_TRUE(QToolTip::text().isEmpty()) << "a name that fits has no tool tip";
+}
+
+TEST_F(OutlineViewTest, DropsOfRegisteredTypesGoToTheSource)
+{
+    class Dropping : public FakeOutline {
+    public:
+        std::vector<std::pair<const void *, int>> validated, accepted;
+        Qt::DropAction validateDrop(KSOutlineView *, const QMimeData *, const OutlineItem &item, int index) override
+        {
+            validated.emplace_back(item.get(), index);
+            return item ? Qt::IgnoreAction : Qt::CopyAction; // only between top-level rows
+        }
+        bool acceptDrop(KSOutlineView *, const QMimeData *, const OutlineItem &item, int index) override
+        {
+            accepted.emplace_back(item.get(), index);
+            return true;
+        }
+    } dropping;
+    dropping.top = outline.top;
+    dropping.attach(view);
+    KSOutlineModel *model = view.outlineModel();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/x.ai")});
+    EXPECT_FALSE(model->canDropMimeData(&files, Qt::CopyAction, 1, 0, {})) << "no types registered";
+
+    view.setRegisteredDraggedTypes({"text/uri-list"});
+    EXPECT_TRUE(view.acceptDrops());
+    EXPECT_TRUE(model->canDropMimeData(&files, Qt::CopyAction, 1, 0, {}));
+    EXPECT_FALSE(model->canDropMimeData(&files, Qt::CopyAction, -1, 0, model->indexForItem(docA)));
+    EXPECT_TRUE(model->dropMimeData(&files, Qt::CopyAction, 1, 0, {}));
+    ASSERT_EQ(dropping.accepted.size(), 1u);
+    EXPECT_EQ(dropping.accepted[0], std::make_pair(static_cast<const void *>(nullptr), 1));
+    EXPECT_FALSE(model->dropMimeData(&files, Qt::CopyAction, -1, 0, model->indexForItem(docA)));
+    EXPECT_EQ(dropping.accepted.size(), 1u);
 }
 
 } // namespace
