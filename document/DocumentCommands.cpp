@@ -48,6 +48,9 @@ const Command kCommands[] = {
     {"showNotes:", [](MyDocument &d, ToolbarItem *) { d.showNotes(); }},
     {"revealInFinder:", [](MyDocument &d, ToolbarItem *) { DocumentCommands::revealInFinder(d); }},
     {"openInEditor:", [](MyDocument &d, ToolbarItem *) { DocumentCommands::openInEditor(d); }},
+    {"toggleInfo:", [](MyDocument &d, ToolbarItem *) { d.toggleInfo(); }},
+    {"showInfo:", [](MyDocument &d, ToolbarItem *) { d.showInfo(); }},
+    {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
     {"selectViewAction:",
      [](MyDocument &d, ToolbarItem *sender) {
          const std::optional<int> segment = selectedSegmentOf(sender);

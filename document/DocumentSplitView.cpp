@@ -36,6 +36,8 @@ private:
     int m_grab = 0;
 };
 
+DocumentSplitView::DocumentSplitView(QWidget *parent) : DocumentSplitView(Qt::Horizontal, parent) {}
+
 DocumentSplitView::DocumentSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent)
 {
     // Collapsing is the delegate's to allow, through divider moves.

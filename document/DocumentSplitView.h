@@ -32,6 +32,7 @@ class DocumentSplitView : public QSplitter {
     Q_OBJECT
 
 public:
+    explicit DocumentSplitView(QWidget *parent = nullptr);
     explicit DocumentSplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
     ~DocumentSplitView() override;
 

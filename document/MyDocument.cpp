@@ -1,9 +1,11 @@
 #include "document/MyDocument.h"
 
-#include "document/DocFilesModel.h"
 #include "document/DocumentCommands.h"
 #include "document/DocumentToolbar.h"
 #include "document/DocumentValidation.h"
+#include "document/DocumentDrawer.h"
+#include "document/DocumentOutlines.h"
+#include "document/DocumentWindowLayout.h"
 #include "document/NotesSheet.h"
 #include "document/ScanOrchestrator.h"
 #include "document/StatusSheet.h"
@@ -16,6 +18,7 @@
 #include "platform/fonts/FontFolderWatcher.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/DocumentTypes.h"
+#include "widgets/KSOutlineView.h"
 
 #include "ui_MyDocument.h"
 
@@ -25,10 +28,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -301,8 +303,25 @@ void MyDocument::setCollSortBy(const QString &sortKey)
         return;
     m_collectionTree.setCollSortBy(sortKey);
     m_collectionTree.sortAllBy(sortKey);
-    if (m_collFilesModel)
-        m_collFilesModel->setDocFiles(m_collectionTree.collFiles());
+    if (m_outlines)
+        m_outlines->reloadCollection();
+}
+
+void MyDocument::sortDocFilesBy(const QString &sortKey)
+{
+    m_docSortBy = sortKey;
+    KSDocFileList sorted = m_docFiles;
+    ksStableSortDocFiles(sorted, sortKey);
+    m_docFiles = std::move(sorted);
+    for (const KSDocFileRef &document : m_docFiles)
+        document->sortAllChildrenBy(sortKey);
+}
+
+void MyDocument::sortCollectionBy(const QString &sortKey)
+{
+    m_collectionTree.setCollSortBy(sortKey);
+    for (const KSDocFileRef &group : m_collectionTree.collFiles())
+        group->sortChildrenBy(sortKey);
 }
 
 // ---- commands of the window's menus
@@ -699,13 +718,8 @@ KSDocFileList MyDocument::selectedItems() const
 KSDocFileList MyDocument::selectedEntries(const std::function<bool(const KSDocFile &)> &wanted) const
 {
     KSDocFileList selected;
-    QTreeView *view = docOutlineView();
-    if (!view || !m_docFilesModel)
-        return selected;
-    const QModelIndexList rows = view->selectionModel()->selectedRows(DocFilesModel::NameColumn);
-    for (const QModelIndex &index : rows) {
-        KSDocFileRef entry = m_docFilesModel->entryForIndex(index);
-        if (entry && wanted(*entry) && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
+    for (KSDocFileRef &entry : DocumentOutlines::selectedEntries(docOutlineView())) {
+        if (wanted(*entry) && std::find(selected.cbegin(), selected.cend(), entry) == selected.cend())
             selected.push_back(std::move(entry));
     }
     return selected;
@@ -827,36 +841,49 @@ void MyDocument::docFilesChanged()
 void MyDocument::refreshWindow()
 {
     docFilesChanged();
-    if (!m_docFilesModel)
+    if (!m_outlines)
         return;
-    m_docFilesModel->setDocFiles(m_docFiles);
-    m_collFilesModel->setDocFiles(m_collectionTree.collFiles());
-    for (const KSDocFileRef &group : m_collectionTree.collFiles()) {
-        if (group->isExpanded())
-            collOutlineView()->expand(m_collFilesModel->indexForEntry(group));
-    }
-    for (const KSDocFileRef &entry : m_expandAfterReload) {
-        const QModelIndex index = m_docFilesModel->indexForEntry(entry);
-        if (index.isValid())
-            docOutlineView()->expand(index);
-    }
+    KSOutlineView *documents = docOutlineView();
+    for (const KSDocFileRef &entry : m_expandAfterReload)
+        documents->expandItemAfterReload(entry);
     m_expandAfterReload.clear();
-    for (const KSDocFileRef &entry : m_docFiles) {
-        if (entry->isExpanded())
-            docOutlineView()->expand(m_docFilesModel->indexForEntry(entry));
+    m_outlines->reloadAll();
+    if (!m_expandedEntriesRestored) {
+        // Opened from a file, the entries say which of them the user left open.
+        m_expandedEntriesRestored = true;
+        m_outlines->restoreExpandedEntries();
     }
-    m_docPlaceholder->setVisible(m_docFiles.empty());
+    updateInfoPane();
+    validateToolbarItems();
+}
+
+void MyDocument::updateUI()
+{
+    scanDocFilesForErrors(m_docFiles);
+    if (m_outlines)
+        m_outlines->reloadDocuments();
+    updateInfoPane();
     validateToolbarItems();
 }
 
 // ---- the window
 
-QTreeView *MyDocument::docOutlineView() const
+DocumentDrawer *MyDocument::drawer() const
+{
+    return m_drawer;
+}
+
+QMenu *MyDocument::contextMenu() const
+{
+    return m_contextMenu;
+}
+
+KSOutlineView *MyDocument::docOutlineView() const
 {
     return m_ui ? m_ui->docOutlineView : nullptr;
 }
 
-QTreeView *MyDocument::collOutlineView() const
+KSOutlineView *MyDocument::collOutlineView() const
 {
     return m_ui ? m_ui->collOutlineView : nullptr;
 }
@@ -884,50 +911,162 @@ QMainWindow *MyDocument::makeWindow()
     window->setObjectName(windowNibName());
     m_toolbar = new DocumentToolbar(*this, window);
 
-    m_docFilesModel = new DocFilesModel(window);
-    m_collFilesModel = new DocFilesModel(window);
-    m_docFilesModel->setDropHandlers([this](const QStringList &paths) { return outlineViewValidateDrop(paths); },
-                                     [this](const QStringList &paths) { return outlineViewAcceptDrop(paths); });
-    m_docFilesModel->setCollectChanged([this](const KSDocFileRef &entry) { collectStateChanged(entry); });
-    m_collFilesModel->setCollectChanged([this](const KSDocFileRef &entry) { collectStateChanged(entry); });
+    DocumentWindowLayout::Views views;
+    views.contentView = m_ui->centralWidget;
+    views.mainSplitView = m_ui->mainSplitView;
+    views.infoSplitView = m_ui->infoSplitView;
+    views.imageFlowStageView = m_ui->imageFlowStageView;
+    views.documentsPane = m_ui->topView;
+    views.collectionPane = m_ui->midView;
+    views.infoView = m_ui->infoView;
+    views.infoContentView = m_ui->infoContentView;
+    m_layout = std::make_unique<DocumentWindowLayout>(views);
+    QPalette stage = m_ui->imageFlowStageView->palette();
+    stage.setColor(QPalette::Window, Qt::black);
+    m_ui->imageFlowStageView->setPalette(stage);
+    // Until a cover flow fills it, the stage stays collapsed.
+    m_ui->imageFlowStageView->hide();
+    m_ui->mainSplitView->setSizes({0, 300, 300});
+    m_ui->infoSplitView->setSizes({window->width() - m_ui->infoContentView->minimumWidth(),
+                                   m_ui->infoContentView->minimumWidth()});
 
-    for (QTreeView *view : {m_ui->docOutlineView, m_ui->collOutlineView}) {
-        view->setModel(view == m_ui->docOutlineView ? m_docFilesModel : m_collFilesModel);
-        view->header()->setStretchLastSection(false);
-        view->header()->setSectionResizeMode(DocFilesModel::NameColumn, QHeaderView::Stretch);
-        view->header()->setSectionResizeMode(DocFilesModel::CheckColumn, QHeaderView::Fixed);
-        view->setColumnWidth(DocFilesModel::CheckColumn, 26);
-        // The check boxes stay in a column of their own; the tree is drawn beside the names.
-        view->setTreePosition(DocFilesModel::NameColumn);
-    }
+    m_drawer = new DocumentDrawer(window);
+    window->addDockWidget(Qt::RightDockWidgetArea, m_drawer);
+
+    m_outlines = std::make_unique<DocumentOutlines>(*this, m_ui->docOutlineView, m_ui->collOutlineView);
+    makeContextMenu(window);
     connect(m_ui->collectButton, &QPushButton::clicked, this, [this] { collectFiles(); });
-
-    // Reloads reset the outlines: the entries remember what was open.
-    for (QTreeView *view : {m_ui->docOutlineView, m_ui->collOutlineView}) {
-        auto *model = view == m_ui->docOutlineView ? m_docFilesModel : m_collFilesModel;
-        const auto remember = [model](bool expanded) {
-            return [model, expanded](const QModelIndex &index) {
-                if (KSDocFileRef entry = model->entryForIndex(index))
-                    entry->setIsExpanded(expanded);
-            };
-        };
-        connect(view, &QTreeView::expanded, this, remember(true));
-        connect(view, &QTreeView::collapsed, this, remember(false));
-    }
-    m_ui->docOutlineView->viewport()->setAcceptDrops(true);
-    m_ui->docOutlineView->setDropIndicatorShown(true);
-
-    m_docPlaceholder = new QLabel(localizedString("Drag Illustrator documents to be collected here."),
-                                  m_ui->docOutlineView->viewport());
-    m_docPlaceholder->setAlignment(Qt::AlignCenter);
-    m_docPlaceholder->setEnabled(false);
-    auto *placeholderLayout = new QVBoxLayout(m_ui->docOutlineView->viewport());
-    placeholderLayout->addWidget(m_docPlaceholder);
 
     awakeFromNib();
     refreshWindow();
     return window;
 }
+
+void MyDocument::makeContextMenu(QWidget *parent)
+{
+    m_contextMenu = new QMenu(parent);
+    QPointer<MyDocument> self(this);
+    struct Item {
+        const char *text;
+        const char *action; // none: a separator
+    };
+    const Item items[] = {
+        {"Show in File Manager", "revealInFinder:"},
+        {"Open", "openInEditor:"},
+        {nullptr, nullptr},
+        {"Scan Document", "scanSelectedDocuments:"},
+        {"Remove Document", "removeSelectedDocuments:"},
+        {nullptr, nullptr},
+        {"Show Info", "toggleInfo:"},
+    };
+    for (const Item &item : items) {
+        if (!item.action) {
+            m_contextMenu->addSeparator();
+            continue;
+        }
+        QAction *action = m_contextMenu->addAction(localizedString(item.text));
+        const QString name = QString::fromLatin1(item.action);
+        action->setData(name);
+        connect(action, &QAction::triggered, this, [self, name] {
+            if (self)
+                DocumentCommands::perform(*self, name);
+        });
+    }
+    // Enabled, and titled, as the menu opens: by the rules of the window's commands.
+    connect(m_contextMenu, &QMenu::aboutToShow, this, [this] {
+        const MyDocumentValidationState state(*this);
+        const DocumentValidation rules(state);
+        for (QAction *action : m_contextMenu->actions()) {
+            const QString name = action->data().toString();
+            if (name.isEmpty())
+                continue;
+            action->setEnabled(rules.validateMenuItem(name));
+            if (const std::optional<QString> title = rules.menuItemTitle(name))
+                action->setText(*title);
+        }
+    });
+    m_ui->docOutlineView->setMenu(m_contextMenu);
+    m_ui->collOutlineView->setMenu(m_contextMenu);
+}
+
+// ---- the outlines' commands
+
+void MyDocument::selectionDidChange()
+{
+    // The reload runs after the outline has finished its own selection change (which still
+    // holds rows of the tree a reload lets go); several changes in one turn reload once.
+    if (m_updateUIPending)
+        return;
+    m_updateUIPending = true;
+    QPointer<MyDocument> self(this);
+    kestora::platform::MainThread::later([self] {
+        if (!self)
+            return;
+        self->m_updateUIPending = false;
+        self->updateUI();
+    });
+}
+
+void MyDocument::currentEntryChanged()
+{
+    updateInfoPane();
+}
+
+void MyDocument::updateInfoPane()
+{
+    if (!m_ui)
+        return;
+    const KSDocFileRef current = currDocFile();
+    if (!current) {
+        m_ui->infoPreview->clear();
+        m_ui->infoTitleText->setText(localizedString("No Selection"));
+        m_ui->infoStatusText->clear();
+        return;
+    }
+    const QImage icon = current->iconImage();
+    m_ui->infoPreview->setPixmap(icon.isNull() ? QPixmap()
+                                               : QPixmap::fromImage(icon.scaled(128, 128, Qt::KeepAspectRatio,
+                                                                                Qt::SmoothTransformation)));
+    m_ui->infoTitleText->setText(DocumentColumns::nameText(*current));
+    m_ui->infoStatusText->setText(current->statusMessage());
+}
+
+void MyDocument::doubleClickedCurrentEntry()
+{
+    // Locating a missing image belongs to the locate sheet, which this window doesn't have yet;
+    // the double click still brings up the pane that tells what the entry is.
+    if (!m_drawer || m_drawer->state() != DocumentDrawer::State::Open)
+        showInfo();
+}
+
+void MyDocument::spaceKeyInDocuments()
+{
+    // Quick Look has no button in this window yet: the key is taken and nothing opens.
+}
+
+void MyDocument::showInfo()
+{
+    if (m_layout)
+        m_layout->showInfo(true);
+}
+
+void MyDocument::hideInfo()
+{
+    if (m_layout)
+        m_layout->hideInfo(true);
+}
+
+void MyDocument::toggleInfo()
+{
+    if (m_layout)
+        m_layout->toggleInfo(true);
+}
+
+bool MyDocument::infoIsCollapsed() const
+{
+    return !m_layout || m_layout->infoIsCollapsed();
+}
+
 
 void MyDocument::windowDidLoad()
 {

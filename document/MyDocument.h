@@ -28,12 +28,16 @@
 #include <memory>
 #include <optional>
 
-class DocFilesModel;
+class DocumentDrawer;
+class DocumentOutlines;
+class DocumentWindowLayout;
+class KSOutlineView;
 class NotesSheet;
 class QCheckBox;
 class QLabel;
+class QMenu;
 class QPushButton;
-class QTreeView;
+class QWidget;
 
 namespace Ui {
 class MyDocument;
@@ -63,6 +67,11 @@ public:
     const QString &collSortBy() const { return m_collectionTree.collSortBy(); }
     // Re-sorts the collection outline by the key (a column head).
     void setCollSortBy(const QString &sortKey);
+    // A header click: the document list replaced by a copy sorted by the key, every document's
+    // subtree sorted too (also when the key is the one in force).
+    void sortDocFilesBy(const QString &sortKey);
+    // A header click in the collection outline: each group's children sorted by the key.
+    void sortCollectionBy(const QString &sortKey);
     // The collection-wide tree: what a collect copies.
     const CollectionTree &collectionTree() const { return m_collectionTree; }
     const KSDocFileList &collFiles() const { return m_collectionTree.collFiles(); }
@@ -171,6 +180,8 @@ public:
 
     // What the hooks call to bring the window up to date.
     void refreshWindow();
+    // updateUI: status levels recomputed, the documents outline reloaded, the buttons updated.
+    void updateUI();
     // updateCollectionFiles: through the hooks (which may add to it).
     void updateCollectionFiles();
     // The rebuild itself: marks colliding names and recomputes status levels, shows the busy
@@ -178,15 +189,33 @@ public:
     void rebuildCollectionTree();
     void scanDocumentsInArray(const KSDocFileList &docFiles);
 
+    // ---- the window's outlines, panes and commands on them
+    // After the user changed an outline's selection (the current entry and the other outline's
+    // selection follow already).
+    void selectionDidChange();
+    // The current entry became another one.
+    void currentEntryChanged();
+    // The double click of either outline, on a row.
+    void doubleClickedCurrentEntry();
+    // The space key in the documents outline with no type-ahead pending.
+    void spaceKeyInDocuments();
+    // The info pane at the right: shown at its content's width, or pushed out of sight.
+    void showInfo();
+    void hideInfo();
+    void toggleInfo();
+    bool infoIsCollapsed() const;
+
     // ---- the window's parts (null before it has loaded)
-    QTreeView *docOutlineView() const;
-    QTreeView *collOutlineView() const;
-    DocFilesModel *collFilesModel() const { return m_collFilesModel; }
+    KSOutlineView *docOutlineView() const;
+    KSOutlineView *collOutlineView() const;
+    DocumentOutlines *outlines() const { return m_outlines.get(); }
+    DocumentWindowLayout *windowLayout() const { return m_layout.get(); }
+    DocumentDrawer *drawer() const;
+    // The menu of a right click on an outline row.
+    QMenu *contextMenu() const;
     QLabel *fileFooterText() const;
     QPushButton *collectButton() const;
     QCheckBox *collectSeparatelyButton() const;
-    DocFilesModel *docFilesModel() const { return m_docFilesModel; }
-    QLabel *docOutlinePlaceholder() const { return m_docPlaceholder; }
 
     MyDocumentHooks &hooks() const { return *m_services.hooks; }
     MyDocumentPrompts &prompts() const { return *m_services.prompts; }
@@ -225,12 +254,18 @@ private:
     bool m_awakeFromNibCalled = false;
     bool m_cancelCurrentEvent = false;
 
+    void makeContextMenu(QWidget *parent);
+    void updateInfoPane();
+
     std::unique_ptr<Ui::MyDocument> m_ui;
     QPointer<QMainWindow> m_windowPtr;
-    DocFilesModel *m_docFilesModel = nullptr;
-    DocFilesModel *m_collFilesModel = nullptr;
-    QLabel *m_docPlaceholder = nullptr;
     QPointer<DocumentToolbar> m_toolbar;
+    std::unique_ptr<DocumentOutlines> m_outlines;
+    std::unique_ptr<DocumentWindowLayout> m_layout;
+    QPointer<DocumentDrawer> m_drawer;
+    QPointer<QMenu> m_contextMenu;
+    bool m_expandedEntriesRestored = false;
+    bool m_updateUIPending = false;
     QPointer<NotesSheet> m_notesSheet;
     std::unique_ptr<CollectPrompts> m_collectPrompts;
     std::unique_ptr<CollectOperation> m_collect;

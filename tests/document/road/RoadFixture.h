@@ -3,7 +3,7 @@
 // A collection window over generated Illustrator documents that use fixture fonts and place
 // images: what the end-to-end tests of the window's commands start from.
 
-#include "document/DocFilesModel.h"
+#include "widgets/KSOutlineView.h"
 #include "document/ScanOrchestrator.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/MainThread.h"
@@ -225,11 +225,13 @@ protected:
 
     void selectInDocuments(const KSDocFileList &entries)
     {
-        QTreeView *view = document->docOutlineView();
-        view->clearSelection();
-        for (const KSDocFileRef &e : entries)
-            view->selectionModel()->select(document->docFilesModel()->indexForEntry(e),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        KSOutlineView *view = document->docOutlineView();
+        view->deselectAll();
+        for (const KSDocFileRef &e : entries) {
+            for (KSDocFileRef up = e->parent(); up; up = up->parent())
+                view->expandItem(up);
+            view->selectItems({e}, true);
+        }
     }
 
     KSDocFileRef group(const QString &name) const

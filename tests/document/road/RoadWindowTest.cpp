@@ -4,7 +4,7 @@
 
 #include "tests/document/road/RoadFixture.h"
 
-#include "document/DocFilesModel.h"
+#include "widgets/KSOutlineView.h"
 #include "document/NotesSheet.h"
 #include "document/StatusSheet.h"
 
@@ -56,12 +56,11 @@ TEST_F(RoadTest, ScanAllFromTheMenuFillsTheCollectionOutlineWithOwnersAndTheFoot
     }
 
     // The outline shows the tree with its groups expanded.
-    DocFilesModel *model = doc.collFilesModel();
+    QAbstractItemModel *model = doc.collOutlineView()->model();
     ASSERT_EQ(model->rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        const QModelIndex groupIndex = model->index(row, DocFilesModel::NameColumn);
         EXPECT_TRUE(doc.collOutlineView()->isExpanded(model->index(row, 0))) << row;
-        EXPECT_EQ(model->rowCount(model->index(row, 0)), int(model->entryForIndex(groupIndex)->children().size()));
+        EXPECT_EQ(model->rowCount(model->index(row, 0)), int(doc.collFiles()[size_t(row)]->children().size()));
     }
 
     const QString footer = doc.fileFooterText()->text();

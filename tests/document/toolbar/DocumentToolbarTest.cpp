@@ -4,7 +4,7 @@
 // the alerts' window titles.
 
 #include "document/DocumentToolbar.h"
-#include "document/DocFilesModel.h"
+#include "widgets/KSOutlineView.h"
 #include "tests/document/window/MyDocumentTestSupport.h"
 #include "widgets/SegmentedControl.h"
 
@@ -65,11 +65,13 @@ protected:
 
     void select(MyDocument &doc, const KSDocFileList &entries)
     {
-        QTreeView *outline = doc.docOutlineView();
-        outline->selectionModel()->clearSelection();
-        for (const KSDocFileRef &entry : entries)
-            outline->selectionModel()->select(doc.docFilesModel()->indexForEntry(entry),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        KSOutlineView *outline = doc.docOutlineView();
+        outline->deselectAll();
+        for (const KSDocFileRef &entry : entries) {
+            for (KSDocFileRef up = entry->parent(); up; up = up->parent())
+                outline->expandItem(up);
+            outline->selectItems({entry}, true);
+        }
         doc.validateToolbarItems();
     }
 

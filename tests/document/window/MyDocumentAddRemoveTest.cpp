@@ -2,7 +2,7 @@
 
 #include "MyDocumentTestSupport.h"
 
-#include "document/DocFilesModel.h"
+#include "widgets/KSOutlineView.h"
 #include "tests/model/ModelTestSupport.h"
 
 #include <QMimeData>
@@ -210,7 +210,7 @@ TEST_F(MyDocumentTest, OutlineModelHandsDroppedUrlsToTheDocument)
 {
     auto doc = makeDocument();
     doc->showWindows();
-    DocFilesModel *model = doc->docFilesModel();
+    QAbstractItemModel *model = doc->docOutlineView()->model();
     ASSERT_NE(model, nullptr);
     QMimeData refused;
     refused.setUrls({QUrl::fromLocalFile(makeFile(QStringLiteral("x.txt")))});

@@ -2,7 +2,9 @@
 
 #include "MyDocumentTestSupport.h"
 
-#include "document/DocFilesModel.h"
+#include "document/DocumentColumns.h"
+#include "widgets/KSOutlineModel.h"
+#include "widgets/KSOutlineView.h"
 #include "platform/ui/DocumentController.h"
 
 #include <QItemSelectionModel>
@@ -45,28 +47,35 @@ TEST_F(MyDocumentTest, WindowShowsTheDocumentsOutlineWithItsColumns)
     EXPECT_EQ(hooks->toolbars, 1);
     ASSERT_EQ(hooks->imageFlowVisible.size(), 1u);
     EXPECT_TRUE(hooks->imageFlowVisible[0]) << "\"Documents Open with Cover Flow\" is on";
-    QTreeView *outline = doc->docOutlineView();
+    KSOutlineView *outline = doc->docOutlineView();
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->model()->columnCount(), 6);
-    EXPECT_EQ(DocFilesModel::columnIdentifiers(),
-              (QStringList{QStringLiteral("check"), QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("size"),
-                           QStringLiteral("status"), QStringLiteral("date modified")}));
+    for (KSOutlineView *view : {outline, doc->collOutlineView()}) {
+        QStringList ids;
+        for (const KSTableColumn &column : view->tableColumns())
+            ids.append(column.identifier);
+        EXPECT_EQ(ids, (QStringList{QStringLiteral("check"), QStringLiteral("name"), QStringLiteral("type"),
+                                    QStringLiteral("size"), QStringLiteral("status"), QStringLiteral("date modified")}));
+    }
     EXPECT_TRUE(outline->acceptDrops());
-    EXPECT_NE(doc->collOutlineView(), nullptr);
-    ASSERT_NE(doc->docOutlinePlaceholder(), nullptr);
-    EXPECT_EQ(doc->docOutlinePlaceholder()->text(), QStringLiteral("Drag Illustrator documents to be collected here."));
-    EXPECT_FALSE(doc->docOutlinePlaceholder()->isHidden());
+    EXPECT_FALSE(doc->collOutlineView()->acceptDrops());
+    EXPECT_EQ(outline->nilString(), QStringLiteral("Drag Illustrator documents to be collected here."));
 
     const KSDocFileRef entry = doc->addDocument(makeFile(QStringLiteral("Poster.ai")));
     entry->addChild(KSDocFile::docFileWithPath(QStringLiteral("Futura"), KSDocTypeFont));
     doc->updateCollectionFiles();
-    EXPECT_TRUE(doc->docOutlinePlaceholder()->isHidden());
     ASSERT_EQ(outline->model()->rowCount(), 1);
-    const QModelIndex row = outline->model()->index(0, DocFilesModel::NameColumn);
+    const auto column = [&](const QString &id) { return outline->columnIndex(id); };
+    const QModelIndex row = outline->model()->index(0, column(DocumentColumns::Name));
     EXPECT_EQ(row.data().toString(), QStringLiteral("Poster.ai"));
     EXPECT_EQ(outline->model()->rowCount(outline->model()->index(0, 0)), 1);
-    EXPECT_EQ(outline->model()->index(0, DocFilesModel::StatusColumn).data().toString(), entry->statusMessage());
-    EXPECT_FALSE(outline->model()->index(0, DocFilesModel::DateModifiedColumn).data().toString().isEmpty());
+    // The status column shows the status image of the level, no text.
+    const QModelIndex status = outline->model()->index(0, column(DocumentColumns::Status));
+    EXPECT_TRUE(status.data().toString().isEmpty());
+    EXPECT_FALSE(status.data(Qt::DecorationRole).value<QImage>().isNull());
+    // Dates in the twelve-hour form with their marker.
+    const QString date = outline->model()->index(0, column(DocumentColumns::DateModified)).data().toString();
+    EXPECT_TRUE(date.endsWith(QStringLiteral("AM")) || date.endsWith(QStringLiteral("PM"))) << qPrintable(date);
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
 
@@ -81,24 +90,33 @@ TEST_F(MyDocumentTest, TickingACollectBoxIsAnEditAndReachesTheEntry)
     doc->updateCollectionFiles();
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 
-    DocFilesModel *model = doc->docFilesModel();
-    const QModelIndex imageCheck = model->index(0, DocFilesModel::CheckColumn, model->index(0, 0));
+    KSOutlineView *outline = doc->docOutlineView();
+    QAbstractItemModel *model = outline->model();
+    const int check = outline->columnIndex(DocumentColumns::Check);
+    outline->expandItem(entry);
+    const QModelIndex imageCheck = model->index(0, check, model->index(0, 0));
     ASSERT_TRUE(imageCheck.isValid());
-    ASSERT_TRUE(model->flags(imageCheck) & Qt::ItemIsUserCheckable);
+    ASSERT_EQ(imageCheck.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     const int updates = hooks->updates;
     ASSERT_TRUE(model->setData(imageCheck, Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_FALSE(image->wantsCollect());
+    ASSERT_TRUE(spinUntil([&] { return hooks->updates > updates; })) << "the collection tree is rebuilt";
     EXPECT_EQ(doc->changeCount(), 1);
-    EXPECT_GT(hooks->updates, updates);
-    EXPECT_EQ(model->index(0, DocFilesModel::CheckColumn).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked))
-        << "a document none of whose entries is collected is unticked";
+    EXPECT_TRUE(doc->collectionTree().imagesGroup()->children().empty());
+    EXPECT_TRUE(outline->isItemExpanded(entry)) << "ticking keeps the document open";
+    EXPECT_EQ(model->index(0, check).data(Qt::CheckStateRole).toInt(), int(Qt::Checked))
+        << "the document keeps its own tick";
 
     const KSDocFileRef missing = KSDocFile::docFileWithPath(QStringLiteral("Futura"), KSDocTypeFont);
     entry->addChild(missing);
     doc->updateCollectionFiles();
-    const QModelIndex missingCheck = model->index(1, DocFilesModel::CheckColumn, model->index(0, 0));
+    const QModelIndex missingCheck = model->index(1, check, model->index(0, 0));
     ASSERT_TRUE(missingCheck.isValid());
-    EXPECT_FALSE(model->flags(missingCheck) & Qt::ItemIsUserCheckable) << "a missing font cannot be collected";
+    EXPECT_FALSE(missingCheck.data(KSOutlineModel::CellStateRole).value<kestora::widgets::CellState>().enabled)
+        << "a missing font cannot be collected";
+    const int changes = doc->changeCount();
+    EXPECT_FALSE(model->setData(missingCheck, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(doc->changeCount(), changes);
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
 
@@ -109,9 +127,8 @@ TEST_F(MyDocumentTest, RemovingTheOutlineSelectionTakesOnlyDocuments)
     doc->addDocument(makeFile(QStringLiteral("a.ai")));
     doc->addDocument(makeFile(QStringLiteral("b.ai")));
     doc->updateCollectionFiles();
-    QTreeView *outline = doc->docOutlineView();
-    outline->selectionModel()->select(outline->model()->index(1, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    KSOutlineView *outline = doc->docOutlineView();
+    outline->selectRowIndexes({1}, false);
     ASSERT_EQ(doc->selectedDocuments().size(), 1u);
     doc->addRemoveDocumentsAction(1);
     ASSERT_EQ(doc->docFiles().size(), 1u);
