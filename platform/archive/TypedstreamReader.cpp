@@ -42,8 +42,11 @@ public:
     Parser(std::string_view bytes, const ArchiveClassRegistry *registry)
         : m_bytes(bytes), m_registry(registry)
     {
-        // Every value read costs a step; a legitimate archive spends at most about one step per
-        // byte, so this only stops inputs that make many values out of few bytes.
+        // Every value read costs a step, and so does every byte taken, every type code walked
+        // and every class of a chain copied: a legitimate archive spends a few steps per byte,
+        // so this only stops inputs that make much work out of few bytes (values out of
+        // nothing, or the retries below reading the same large string again and again), and it
+        // keeps the cost of any input linear in its size.
         m_budget = qint64(bytes.size()) * 16 + 4096;
         const size_t expected = std::min<size_t>(bytes.size() / 16, size_t(1) << 16);
         m_objects.reserve(expected);
@@ -124,7 +127,7 @@ private:
 
     bool readRaw(size_t count, const char *&out)
     {
-        if (!need(count))
+        if (!need(count) || !charge(qint64(count)))
             return false;
         out = m_bytes.data() + m_pos;
         m_pos += count;
@@ -161,9 +164,12 @@ private:
         return true;
     }
 
-    bool step()
+    bool step() { return charge(1); }
+
+    bool charge(qint64 work)
     {
-        if (--m_budget < 0)
+        m_budget -= work;
+        if (m_budget < 0)
             return refuse(QStringLiteral("the archive holds more values than its size allows"));
         return true;
     }
@@ -387,6 +393,8 @@ private:
             return false;
         if (entry->inProgress)
             return refuse(QStringLiteral("a class is its own superclass"));
+        if (!charge(qint64(entry->chain.size())))
+            return false;
         chain = entry->chain;
         return true;
     }
@@ -677,6 +685,9 @@ private:
 
     bool readGroupValues(const QByteArray &type, std::vector<ArchiveValue> &values, int depth)
     {
+        // Looking the encoding up and walking its codes cost its length, each time.
+        if (!charge(type.size()))
+            return false;
         const ParsedTypes &types = parsed(type);
         if (!types.ok())
             return refuse(types.error);

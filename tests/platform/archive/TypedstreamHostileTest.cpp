@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace kestora::platform;
 using kestora::test::archiveBytes;
 using kestora::test::hex;
@@ -89,7 +91,48 @@ QByteArray longClassChain(int classes)
     return bytes + archiveBytes({hex("85")});
 }
 
+// Arrays of an unknown subclass, nested `levels` deep around one large string. Each claims one
+// element more than it holds, so reading it as an array fails at its end and it is walked again
+// as an unknown object, with everything inside it: a reader whose retries re-read the string
+// without counting that work spends time that grows with the square of the size.
+QByteArray retriedArraysAroundAString(int levels, qsizetype stringBytes)
+{
+    ArchiveValue inner = ArchiveValue::string(QString(stringBytes, QLatin1Char('x')));
+    for (int i = 0; i < levels; ++i) {
+        ArchiveOpaqueObject wrapper{{{QStringLiteral("KSShortArray"), 0}, {QStringLiteral("NSArray"), 0}, {QStringLiteral("NSObject"), 0}},
+                                    {{"i", {ArchiveValue::number(ArchiveNumber::fromInt(2))}}, {"@", {inner}}}};
+        inner = ArchiveValue::opaque(std::move(wrapper));
+    }
+    const ArchiveResult<QByteArray> bytes = TypedstreamWriter::archivedData(inner);
+    EXPECT_TRUE(bytes.ok()) << bytes.errorMessage().toStdString();
+    return bytes.ok() ? bytes.value() : QByteArray();
+}
+
 } // namespace
+
+TEST(TypedstreamHostile, RetriedReadsCostTimeLinearInTheSize)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto secondsToRead = [](const QByteArray &bytes) {
+        const auto started = Clock::now();
+        const ArchiveResult<ArchiveValue> result = TypedstreamReader().readRootObject(bytes);
+        if (!result.ok())
+            EXPECT_FALSE(result.errorMessage().isEmpty());
+        return std::chrono::duration<double>(Clock::now() - started).count();
+    };
+    const QByteArray small = retriedArraysAroundAString(20, 256 * 1024);
+    const QByteArray large = retriedArraysAroundAString(20, 1024 * 1024);
+    const double smallSeconds = secondsToRead(small);
+    const double largeSeconds = secondsToRead(large);
+    // Linear work makes the 4 times larger file about 4 times slower; quadratic, 16 times.
+    EXPECT_LT(largeSeconds, 8 * smallSeconds + 2.0) << smallSeconds << " s, then " << largeSeconds << " s";
+
+    // A retried object that reads as unknown is kept, with what it holds.
+    const ArchiveResult<ArchiveValue> few = TypedstreamReader().readRootObject(retriedArraysAroundAString(3, 10));
+    ASSERT_TRUE(few.ok()) << few.errorMessage().toStdString();
+    ASSERT_TRUE(few->isOpaque());
+    EXPECT_EQ(few->classChain().front().name, QStringLiteral("KSShortArray"));
+}
 
 TEST(TypedstreamHostile, EveryTruncationIsAnError)
 {
@@ -102,21 +145,28 @@ TEST(TypedstreamHostile, EveryTruncationIsAnError)
 
 TEST(TypedstreamHostile, EveryMangledByteIsReadOrRefusedSafely)
 {
+    // A changed byte gives either a clear error inside the archive, or a value that the writer
+    // can write again and that then reads back; and no change makes reading slow.
     const QByteArray archive = richArchive();
     const quint8 replacements[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x92, 0xFF};
-    int refused = 0;
+    const auto started = std::chrono::steady_clock::now();
     for (qsizetype i = 0; i < archive.size(); ++i) {
         for (quint8 r : replacements) {
             QByteArray mangled = archive;
             mangled[i] = char(r);
             const ArchiveResult<ArchiveValue> result = TypedstreamReader().readRootObject(mangled);
             if (!result.ok()) {
-                ++refused;
-                EXPECT_FALSE(result.errorMessage().isEmpty());
+                EXPECT_FALSE(result.errorMessage().isEmpty()) << "byte " << i;
+                EXPECT_GE(result.error().offset, 0) << "byte " << i;
+                EXPECT_LE(result.error().offset, mangled.size()) << "byte " << i;
+                continue;
             }
+            const ArchiveResult<QByteArray> again = TypedstreamWriter::archivedData(result.value());
+            if (again.ok())
+                EXPECT_TRUE(TypedstreamReader().readRootObject(again.value()).ok()) << "byte " << i;
         }
     }
-    EXPECT_GT(refused, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 struct HostileCase {
