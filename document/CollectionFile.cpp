@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 using kestora::platform::ArchiveClassRegistry;
 using kestora::platform::ArchiveError;
@@ -87,6 +89,51 @@ const ArchiveClassRegistry &entryRegistry()
     return registry;
 }
 
+// Every entry below the given ones (each tree read from a file holds an entry once).
+std::unordered_set<const KSDocFile *> entriesBelow(const KSDocFileList &tops)
+{
+    std::unordered_set<const KSDocFile *> below;
+    std::vector<const KSDocFile *> pending;
+    for (const KSDocFileRef &top : tops)
+        pending.push_back(top.get());
+    while (!pending.empty()) {
+        const KSDocFile *entry = pending.back();
+        pending.pop_back();
+        for (const KSDocFileRef &child : entry->children()) {
+            if (below.insert(child.get()).second)
+                pending.push_back(child.get());
+        }
+    }
+    return below;
+}
+
+// The document list: documents only, each once, none that a file also placed below another
+// entry (it stays there, so it is neither lost nor counted twice).
+KSDocFileList documentList(const ArchiveValueList &elements)
+{
+    KSDocFileList candidates;
+    for (const ArchiveValue &element : elements) {
+        KSDocFileRef docFile = element.strongReference().objectAs<KSDocFile>();
+        if (!docFile)
+            continue;
+        if (docFile->docType() != KSDocTypeDocument) {
+            qWarning("Collection file: \"%s\" (kind %d) in \"%s\" is not a document and is left out",
+                     qPrintable(docFile->name()), int(docFile->docType()), qPrintable(CollectionFileKey::DocumentFiles));
+            continue;
+        }
+        candidates.push_back(std::move(docFile));
+    }
+    const std::unordered_set<const KSDocFile *> below = entriesBelow(candidates);
+    std::unordered_set<const KSDocFile *> listed;
+    KSDocFileList docFiles;
+    for (KSDocFileRef &docFile : candidates) {
+        if (below.count(docFile.get()) || !listed.insert(docFile.get()).second)
+            continue;
+        docFiles.push_back(std::move(docFile));
+    }
+    return docFiles;
+}
+
 } // namespace
 
 CollectionVersionCheck collectionVersionCheck(const QString &version)
@@ -148,18 +195,7 @@ ArchiveResult<CollectionFileContents> CollectionFile::read(const QByteArray &byt
         contents.settings.*field.member = text.isString() ? text.toString() : QString();
     }
     const ArchiveValue list = dict.value(CollectionFileKey::DocumentFiles);
-    if (list.isArray()) {
-        for (const ArchiveValue &element : list.elements()) {
-            // Entries of the list hold their own subtrees; a back-reference here would be an
-            // entry already listed, which the document list keeps once.
-            KSDocFileRef docFile = element.strongReference().objectAs<KSDocFile>();
-            if (!docFile)
-                continue;
-            if (std::any_of(contents.docFiles.cbegin(), contents.docFiles.cend(),
-                            [&](const KSDocFileRef &d) { return d == docFile; }))
-                continue;
-            contents.docFiles.push_back(std::move(docFile));
-        }
-    }
+    if (list.isArray())
+        contents.docFiles = documentList(list.elements());
     return contents;
 }

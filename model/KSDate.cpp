@@ -17,14 +17,26 @@ KSDate KSDate::fromDateTime(const QDateTime &when)
     return KSDate(double(ms - ReferenceDateOffset * 1000) / 1000.0);
 }
 
+std::optional<KSDate> KSDate::fromSeconds(double secondsSinceReferenceDate)
+{
+    if (!isShowable(secondsSinceReferenceDate))
+        return std::nullopt;
+    return KSDate(secondsSinceReferenceDate);
+}
+
 QDateTime KSDate::toDateTime() const
 {
+    // Far outside the showable years the milliseconds would not even fit an integer.
+    if (!isShowable())
+        return {};
     const double ms = std::floor(m_seconds * 1000.0 + 0.5);
     return QDateTime::fromMSecsSinceEpoch(qint64(ms) + ReferenceDateOffset * 1000, Qt::UTC);
 }
 
 QString KSDate::description() const
 {
+    if (!isShowable())
+        return {};
     return toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 

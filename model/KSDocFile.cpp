@@ -825,11 +825,12 @@ void KSDocFile::updateFileInfo()
     setAttribute(quotedCode(creator), KSAttrKeyFileHFSCreator);
     setAttribute(quotedCode(type), KSAttrKeyFileHFSType);
     setAttribute(attributes->fileType, KSAttrKeyFileType);
-    setAttribute(QVariant::fromValue(KSDate::fromFileTime(attributes->modificationDate)), KSAttrKeyDateModified);
-    if (attributes->creationDate)
-        setAttribute(QVariant::fromValue(KSDate::fromFileTime(*attributes->creationDate)), KSAttrKeyDateCreated);
-    else
-        setAttribute(QVariant(), KSAttrKeyDateCreated);
+    const auto dateValue = [](const kestora::platform::FileTime &time) {
+        const KSDate date = KSDate::fromFileTime(time);
+        return date.isShowable() ? QVariant::fromValue(date) : QVariant();
+    };
+    setAttribute(dateValue(attributes->modificationDate), KSAttrKeyDateModified);
+    setAttribute(attributes->creationDate ? dateValue(*attributes->creationDate) : QVariant(), KSAttrKeyDateCreated);
 }
 
 std::optional<KSDate> KSDocFile::modificationDateOfFile(const QString &path)
@@ -839,7 +840,10 @@ std::optional<KSDate> KSDocFile::modificationDateOfFile(const QString &path)
     const auto attributes = files::attributesOfItem(paths::stringByResolvingSymlinksInPath(path));
     if (!attributes)
         return std::nullopt;
-    return KSDate::fromFileTime(attributes->modificationDate);
+    const KSDate date = KSDate::fromFileTime(attributes->modificationDate);
+    if (!date.isShowable())
+        return std::nullopt;
+    return date;
 }
 
 void KSDocFile::updateFileInfoOnMainThread()

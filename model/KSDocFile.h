@@ -341,6 +341,10 @@ private:
 
     std::weak_ptr<KSDocFile> m_parent;
     KSDocFileList m_children;
+    // Set when a decoded parent took this entry into its children: a file may list one entry in
+    // several children lists (or twice in one), and only its first place keeps it, so that the
+    // tree read back holds every entry once.
+    bool m_placedByDecoding = false;
     std::vector<std::weak_ptr<KSDocFile>> m_owners;
 
     std::unique_ptr<kestora::platform::FileSearch> m_query;

@@ -127,8 +127,8 @@ QVariant knownValueFromArchive(const QString &key, const ArchiveValue &value)
     if (key == KSAttrKeyDateModified || key == KSAttrKeyDateCreated) {
         if (!value.isDate())
             return {};
-        const double seconds = value.dateSeconds();
-        return std::isfinite(seconds) ? QVariant::fromValue(KSDate(seconds)) : QVariant();
+        const std::optional<KSDate> date = KSDate::fromSeconds(value.dateSeconds());
+        return date ? QVariant::fromValue(*date) : QVariant();
     }
     if (key == KSAttrKeyIsInternal)
         return value.isNumber() ? QVariant(value.toNumber().toBool()) : QVariant();
@@ -233,8 +233,16 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
                     // holding it as a child would make the tree own itself.
                     if (element.isWeakReference())
                         continue;
-                    if (KSDocFileRef child = element.objectAs<KSDocFile>(); child && child.get() != this)
-                        children.push_back(std::move(child));
+                    KSDocFileRef child = element.objectAs<KSDocFile>();
+                    if (!child || child.get() == this)
+                        continue;
+                    // An entry already placed (under another parent, or earlier in this list)
+                    // stays where it was: a file whose every level lists the next one twice
+                    // would otherwise read as a tree that doubles at each level.
+                    if (child->m_placedByDecoding)
+                        continue;
+                    child->m_placedByDecoding = true;
+                    children.push_back(std::move(child));
                 }
             } else if (key == KSAttrKeyOwners) {
                 if (!value.isArray())

@@ -8,7 +8,10 @@
 #include "platform/archive/TypedstreamReader.h"
 #include "platform/archive/TypedstreamWriter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <limits>
 
 using namespace kestora::test;
 using namespace kestora::platform;
@@ -351,6 +354,37 @@ TEST(KSDocFileCoding, ToleratesOddValuesAndRefusesSelfOwnership)
         {"negative size is no size",
          [](const ForeignEntry &) { return dictionaryOf({{"KSAttrKeyFileSize", ArchiveValue::integer(-5)}}); },
          [](const KSDocFile &e) { EXPECT_FALSE(e.fileSize().isValid()); }},
+        {"dates outside years 1 to 9999 are no dates",
+         [](const ForeignEntry &) {
+             return dictionaryOf({{"KSAttrKeyDateModified", ArchiveValue::date(1e17)},
+                                  {"KSAttrKeyDateCreated", ArchiveValue::date(-1e300)}});
+         },
+         [](const KSDocFile &e) {
+             EXPECT_FALSE(e.dateModified().isValid());
+             EXPECT_FALSE(e.dateCreated().isValid());
+             EXPECT_TRUE(e.dateModifiedAsString().isEmpty());
+         }},
+        {"the first and the last second of the showable years are dates",
+         [](const ForeignEntry &) {
+             return dictionaryOf({{"KSAttrKeyDateModified", ArchiveValue::date(KSDate::EndSeconds - 1)},
+                                  {"KSAttrKeyDateCreated", ArchiveValue::date(KSDate::EarliestSeconds)}});
+         },
+         [](const KSDocFile &e) {
+             EXPECT_EQ(e.dateModified().value<KSDate>().toDateTime(),
+                       QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+             EXPECT_EQ(e.dateCreated().value<KSDate>().toDateTime(), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+         }},
+        {"a date just past the showable years, infinite or not a number is no date",
+         [](const ForeignEntry &) {
+             return dictionaryOf({{"KSAttrKeyDateModified", ArchiveValue::date(KSDate::EndSeconds)},
+                                  {"KSAttrKeyDateCreated", ArchiveValue::date(std::numeric_limits<double>::quiet_NaN())},
+                                  {"KSAttrKeyFileSize", ArchiveValue::integer(1)}});
+         },
+         [](const KSDocFile &e) {
+             EXPECT_FALSE(e.dateModified().isValid());
+             EXPECT_FALSE(e.dateCreated().isValid());
+             EXPECT_EQ(e.fileSize().toULongLong(), 1u) << "the other values are kept";
+         }},
         {"internal flag as an int",
          [](const ForeignEntry &) { return dictionaryOf({{"KSAttrKeyIsInternal", ArchiveValue::integer(1)}}); },
          [](const KSDocFile &e) { EXPECT_TRUE(e.isInternal()); }},
@@ -475,4 +509,151 @@ TEST(KSDocFileCoding, DamagedTreesReadAsErrorsOrAsSoundTrees)
         EXPECT_FALSE(reader.readRootObject(cut).ok()) << "cut at " << i;
     }
     EXPECT_GT(readable, 0);
+}
+
+namespace {
+
+// An entry record whose children list the test gives, the same object as often as it likes.
+class ListingEntry : public ArchiveCodable {
+public:
+    explicit ListingEntry(QString name, qint64 size = 0) : m_name(std::move(name)), m_size(size) {}
+    ArchiveClassChain archiveClassChain() const override
+    {
+        return {{QStringLiteral("KSDocFile"), 0}, {QStringLiteral("NSObject"), 0}};
+    }
+    void encodeWithCoder(ArchiveEncoder &coder) const override
+    {
+        coder.encodeInt(children.empty() ? KSDocTypeImage : KSDocTypeGroup);
+        coder.encodeInt(0);
+        coder.encodeChar(1);
+        coder.encodeChar(0);
+        coder.encodeObject(ArchiveValue());
+        ArchiveValueList list;
+        for (const auto &child : children)
+            list.push_back(ArchiveValue::object(child));
+        ArchiveValue attributes = dictionaryOf({{"KSAttrKeyName", ArchiveValue::string(m_name)}});
+        if (m_size)
+            attributes.setValue(KSAttrKeyFileSize, ArchiveValue::integer(m_size));
+        if (!list.empty())
+            attributes.setValue(KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(list)));
+        coder.encodeObject(attributes);
+    }
+    void initWithCoder(ArchiveDecoder &coder) override { coder.fail(QStringLiteral("write only")); }
+
+    std::vector<std::shared_ptr<ListingEntry>> children;
+
+private:
+    QString m_name;
+    qint64 m_size;
+};
+
+std::shared_ptr<ListingEntry> listing(const char *name, qint64 size = 0)
+{
+    return std::make_shared<ListingEntry>(QString::fromLatin1(name), size);
+}
+
+// Every entry of the tree below `top`, each as often as the tree holds it.
+std::vector<const KSDocFile *> walk(const KSDocFile &top)
+{
+    std::vector<const KSDocFile *> seen;
+    for (const KSDocFileRef &e : top.allChildren())
+        seen.push_back(e.get());
+    return seen;
+}
+
+} // namespace
+
+TEST(KSDocFileCoding, AnEntryListedInSeveralChildrenListsIsReadOnceAtItsFirstPlace)
+{
+    const ArchiveClassRegistry registry = entryRegistry();
+    struct Case {
+        const char *what;
+        std::function<std::shared_ptr<ListingEntry>()> top;
+        std::function<void(const KSDocFile &)> check;
+    };
+    const Case cases[] = {
+        {"twice under one parent",
+         [] {
+             auto top = listing("top");
+             auto image = listing("image", 1000);
+             top->children = {image, image};
+             return top;
+         },
+         [](const KSDocFile &top) {
+             ASSERT_EQ(top.numberOfChildren(), 1);
+             EXPECT_EQ(top.fileSizeOfAllChildren(), 1000u);
+         }},
+        {"under two groups of one document: kept under the first, counted once in sizes",
+         [] {
+             auto top = listing("document");
+             auto first = listing("first");
+             auto second = listing("second");
+             auto shared = listing("shared", 1000);
+             first->children = {shared};
+             second->children = {shared, listing("own", 24)};
+             top->children = {first, second};
+             return top;
+         },
+         [](const KSDocFile &top) {
+             ASSERT_EQ(top.numberOfChildren(), 2);
+             const KSDocFileRef first = top.childAtIndex(0);
+             const KSDocFileRef second = top.childAtIndex(1);
+             ASSERT_EQ(first->numberOfChildren(), 1);
+             EXPECT_EQ(first->childAtIndex(0)->name(), QStringLiteral("shared"));
+             EXPECT_EQ(first->childAtIndex(0)->parent(), first);
+             ASSERT_EQ(second->numberOfChildren(), 1);
+             EXPECT_EQ(second->childAtIndex(0)->name(), QStringLiteral("own"));
+             EXPECT_EQ(top.fileSizeOfAllChildren(), 1024u);
+         }},
+        {"a child's child listed by the parent too",
+         [] {
+             auto top = listing("top");
+             auto group = listing("group");
+             auto leaf = listing("leaf", 7);
+             group->children = {leaf};
+             top->children = {group, leaf};
+             return top;
+         },
+         [](const KSDocFile &top) {
+             ASSERT_EQ(top.numberOfChildren(), 1);
+             EXPECT_EQ(top.childAtIndex(0)->numberOfChildren(), 1);
+             EXPECT_EQ(top.numberOfAllChildren(), 2);
+             EXPECT_EQ(top.fileSizeOfAllChildren(), 7u);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const KSDocFileRef top = readBack(archive(ArchiveValue::object(c.top())), &registry).objectAs<KSDocFile>();
+        ASSERT_TRUE(top);
+        c.check(*top);
+        std::vector<const KSDocFile *> seen = walk(*top);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "an entry appears twice";
+    }
+}
+
+TEST(KSDocFileCoding, LevelsThatEachListTheNextTwiceReadAsOneChain)
+{
+    // A few kilobytes that would be a tree of 2^60 entries if every listing were a place.
+    std::vector<std::shared_ptr<ListingEntry>> levels;
+    for (int i = 0; i < 60; ++i)
+        levels.push_back(listing(("level " + std::to_string(i)).c_str(), 10));
+    for (size_t i = 0; i + 1 < levels.size(); ++i)
+        levels[i]->children = {levels[i + 1], levels[i + 1]};
+    const QByteArray bytes = archive(ArchiveValue::object(levels.front()));
+    ASSERT_LT(bytes.size(), 8 * 1024);
+
+    const ArchiveClassRegistry registry = entryRegistry();
+    const auto started = std::chrono::steady_clock::now();
+    const KSDocFileRef top = readBack(bytes, &registry).objectAs<KSDocFile>();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->numberOfAllChildren(), 59);
+    EXPECT_EQ(top->fileSizeOfAllChildren(), 590u);
+    top->updateStatusLevelWithChildren();
+    top->sortAllChildrenBy(SortByName);
+    const KSDocFileList all = top->allChildren();
+    ASSERT_EQ(all.size(), 59u);
+    EXPECT_EQ(all.back()->name(), QStringLiteral("level 59"));
+    EXPECT_EQ(all.back()->numberOfChildren(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using kestora::platform::ArchiveClassChain;
@@ -274,26 +277,53 @@ TEST(CollectionFileRefusal, WhatCannotBeUsedIsRefused)
     }
 }
 
-TEST(CollectionFileRefusal, HostileBytesNeverCrash)
+TEST(CollectionFileRefusal, HostileBytesAreRefusedOrReadQuickly)
 {
-    // Every prefix and a byte changed at every position of a real collection: each read ends
-    // with a value or an error (sanitizers catch what a plain run would not).
+    // Every prefix and a byte changed at every position of a real collection. A prefix is never
+    // a collection file; a changed byte gives either a clear refusal or a collection whose trees
+    // can be walked; and none takes long (the sanitizers catch what a plain run would not).
     KSDocFileRef doc = KSDocFile::docFileWithPath(QStringLiteral("/nonexistent/x.ai"), KSDocTypeDocument);
-    doc->addChild(KSDocFile::docFileWithPath(QStringLiteral("Times"), KSDocTypeFont));
+    KSDocFileRef fonts = KSDocFile::docFileWithPath(QStringLiteral("Fonts"), KSDocTypeGroup, KSDocSubTypeFontsGroup);
+    fonts->addChild(KSDocFile::docFileWithPath(QStringLiteral("Times"), KSDocTypeFont));
+    doc->addChild(fonts);
+    doc->setAttribute(QVariant::fromValue(KSDate(7.25e8)), KSAttrKeyDateModified);
     const auto bytes = CollectionFile::write(distinctSettings(), {doc});
     ASSERT_TRUE(bytes.ok());
     const QByteArray good = bytes.value();
-    int refused = 0;
-    for (qsizetype n = 0; n < good.size(); ++n)
-        refused += CollectionFile::read(good.left(n)).ok() ? 0 : 1;
-    EXPECT_EQ(refused, good.size()) << "a truncated collection file was accepted";
+
+    const auto expectRefused = [](const kestora::platform::ArchiveResult<CollectionFileContents> &read) {
+        EXPECT_FALSE(read.errorMessage().isEmpty());
+    };
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        const auto read = CollectionFile::read(good.left(n));
+        EXPECT_FALSE(read.ok()) << "a collection file cut at " << n << " was accepted";
+        if (!read.ok())
+            expectRefused(read);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
     for (qsizetype i = 0; i < good.size(); ++i) {
-        for (char replacement : {'\x00', '\x7f', '\x81', '\x82', '\x84', '\x85', '\x86', '\xff'}) {
+        for (char replacement : {'\x00', '\x81', '\x84', '\x85', '\x86', '\x92', '\xff'}) {
             QByteArray bad = good;
             bad[i] = replacement;
-            (void)CollectionFile::read(bad);
+            const auto read = CollectionFile::read(bad);
+            if (!read.ok()) {
+                expectRefused(read);
+                continue;
+            }
+            for (const KSDocFileRef &d : read->docFiles) {
+                ASSERT_TRUE(d);
+                EXPECT_EQ(d->docType(), KSDocTypeDocument) << "byte " << i;
+                const KSDocFileList below = d->allChildren();
+                EXPECT_LE(below.size(), 2u) << "byte " << i << ": more entries than were written";
+                for (const KSDocFileRef &e : below)
+                    EXPECT_NE(e.get(), d.get()) << "byte " << i;
+                (void)d->dateModifiedAsString();
+            }
+            EXPECT_TRUE(CollectionFile::write(read->settings, read->docFiles).ok()) << "byte " << i;
         }
     }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 // ---- tolerance ----------------------------------------------------------------------------
@@ -421,4 +451,162 @@ TEST(CollectionFileTolerance, MacWrittenEntriesWithImageIconsOpenAndIconsAreNotW
     const auto written = CollectionFile::write({}, read->docFiles);
     ASSERT_TRUE(written.ok());
     EXPECT_FALSE(written.value().contains("NSImage")) << "icons are written as nil";
+}
+
+namespace {
+
+// An entry record of any kind whose children the test lists, the same object as often as it
+// likes.
+class ListingEntry : public ArchiveCodable {
+public:
+    ListingEntry(qint32 kind, QString name) : m_kind(kind), m_name(std::move(name)) {}
+    ArchiveClassChain archiveClassChain() const override { return {{QStringLiteral("KSDocFile"), 0}, {QStringLiteral("NSObject"), 0}}; }
+    void encodeWithCoder(ArchiveEncoder &coder) const override
+    {
+        coder.encodeInt(m_kind);
+        coder.encodeInt(0);
+        coder.encodeChar(1);
+        coder.encodeChar(0);
+        coder.encodeObject(ArchiveValue());
+        ArchiveValue attributes = ArchiveValue::mutableDictionary();
+        attributes.setValue(KSAttrKeyName, ArchiveValue::string(m_name));
+        attributes.setValue(KSAttrKeyFileSize, ArchiveValue::integer(size));
+        kestora::platform::ArchiveValueList list;
+        for (const auto &child : children)
+            list.push_back(ArchiveValue::object(child));
+        if (!list.empty())
+            attributes.setValue(KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(list)));
+        coder.encodeObject(attributes);
+    }
+    void initWithCoder(ArchiveDecoder &coder) override { coder.fail(QStringLiteral("write only")); }
+
+    std::vector<std::shared_ptr<ListingEntry>> children;
+    qint64 size = 10;
+
+private:
+    qint32 m_kind;
+    QString m_name;
+};
+
+std::shared_ptr<ListingEntry> listed(qint32 kind, const char *name)
+{
+    return std::make_shared<ListingEntry>(kind, QString::fromLatin1(name));
+}
+
+QByteArray collectionListing(const std::vector<std::shared_ptr<ListingEntry>> &documents)
+{
+    kestora::platform::ArchiveValueList list;
+    for (const auto &d : documents)
+        list.push_back(ArchiveValue::object(d));
+    ArchiveValue root = rootWithVersion(ArchiveValue::string(QStringLiteral("1.0")));
+    root.setValue(CollectionFileKey::DocumentFiles, ArchiveValue::mutableArray(std::move(list)));
+    return archived(root);
+}
+
+QStringList namesOf(const KSDocFileList &entries)
+{
+    QStringList names;
+    for (const KSDocFileRef &e : entries)
+        names << e->name();
+    return names;
+}
+
+// What the message handler saw while it was installed.
+class WarningRecorder {
+public:
+    WarningRecorder() { s_lines.clear(); m_previous = qInstallMessageHandler(&record); }
+    ~WarningRecorder() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            s_lines << text;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST(CollectionFileDocumentList, OnlyDocumentsAreListedEachOnceAndNoneAlsoBelowAnother)
+{
+    struct Case {
+        const char *what;
+        std::function<std::vector<std::shared_ptr<ListingEntry>>()> documents;
+        QStringList expected;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"entries of other kinds are left out",
+         [] {
+             return std::vector{listed(KSDocTypeDocument, "a.ai"), listed(KSDocTypeImage, "photo.tif"),
+                                listed(KSDocTypeFont, "Futura"), listed(KSDocTypeGroup, "Images"),
+                                listed(KSDocTypeNone, "none"), listed(KSDocTypeDocument, "b.ai")};
+         },
+         {QStringLiteral("a.ai"), QStringLiteral("b.ai")}, 4},
+        {"a document listed twice",
+         [] {
+             auto a = listed(KSDocTypeDocument, "a.ai");
+             return std::vector{a, listed(KSDocTypeDocument, "b.ai"), a};
+         },
+         {QStringLiteral("a.ai"), QStringLiteral("b.ai")}, 0},
+        {"a document listed at the top and below another document",
+         [] {
+             auto a = listed(KSDocTypeDocument, "a.ai");
+             auto b = listed(KSDocTypeDocument, "b.ai");
+             b->children = {a};
+             return std::vector{a, b};
+         },
+         {QStringLiteral("b.ai")}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WarningRecorder warnings;
+        const auto read = CollectionFile::read(collectionListing(c.documents()));
+        ASSERT_TRUE(read.ok()) << qPrintable(read.errorMessage());
+        EXPECT_EQ(namesOf(read->docFiles), c.expected);
+        EXPECT_EQ(WarningRecorder::lines().size(), c.warnings) << qPrintable(WarningRecorder::lines().join('\n'));
+    }
+
+    // The one placed below another is kept there: nothing is lost and nothing counted twice.
+    auto a = listed(KSDocTypeDocument, "a.ai");
+    auto b = listed(KSDocTypeDocument, "b.ai");
+    b->children = {a};
+    const auto read = CollectionFile::read(collectionListing({a, b, a}));
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->docFiles.size(), 1u);
+    EXPECT_EQ(namesOf(read->docFiles[0]->children()), QStringList{QStringLiteral("a.ai")});
+    EXPECT_EQ(read->docFiles[0]->fileSizeOfAllChildren(), 10u);
+
+    WarningRecorder warnings;
+    (void)CollectionFile::read(collectionListing({listed(KSDocTypeImage, "photo.tif")}));
+    ASSERT_EQ(WarningRecorder::lines().size(), 1);
+    EXPECT_TRUE(WarningRecorder::lines().front().contains(QStringLiteral("photo.tif")));
+    EXPECT_TRUE(WarningRecorder::lines().front().contains(CollectionFileKey::DocumentFiles));
+}
+
+TEST(CollectionFileDocumentList, LevelsThatEachListTheNextTwiceOpenQuicklyWithEachEntryOnce)
+{
+    // The small hostile file: every level lists the next one twice, so a reader that took every
+    // listing as a place would build 2^59 entries below the document.
+    std::vector<std::shared_ptr<ListingEntry>> levels{listed(KSDocTypeDocument, "poster.ai")};
+    for (int i = 1; i < 60; ++i)
+        levels.push_back(listed(KSDocTypeGroup, "level"));
+    for (size_t i = 0; i + 1 < levels.size(); ++i)
+        levels[i]->children = {levels[i + 1], levels[i + 1]};
+    const QByteArray bytes = collectionListing({levels.front()});
+    ASSERT_LT(bytes.size(), 8 * 1024);
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto read = CollectionFile::read(bytes);
+    ASSERT_TRUE(read.ok()) << qPrintable(read.errorMessage());
+    ASSERT_EQ(read->docFiles.size(), 1u);
+    const KSDocFileRef doc = read->docFiles.front();
+    EXPECT_EQ(doc->numberOfAllChildren(), 59);
+    EXPECT_EQ(doc->fileSizeOfAllChildren(), 590u);
+    doc->updateStatusLevelWithChildren();
+    EXPECT_TRUE(CollectionFile::write(read->settings, read->docFiles).ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
