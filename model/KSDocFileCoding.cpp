@@ -6,6 +6,7 @@
 #include "model/KSDocFile.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -25,12 +26,31 @@ const QString KSDocFile::ArchiveClassName = QStringLiteral("KSDocFile");
 
 namespace {
 
-// Keys whose values are texts.
-bool isStringKey(const QString &key)
+// What the reader does with the value of an attribute key; found by one look-up per key, as a
+// large collection holds a few hundred thousand of them.
+enum class KeyKind { Other, Parent, Children, Owners, Text, Size, Date, Internal };
+
+KeyKind keyKind(const QString &key)
 {
-    return key == KSAttrKeyName || key == KSAttrKeyPath || key == KSAttrKeyPrinterFontPath
-        || key == KSAttrKeyDestPath || key == KSAttrKeyType || key == KSAttrKeySubType
-        || key == KSAttrKeyFileHFSCreator || key == KSAttrKeyFileHFSType || key == KSAttrKeyFileType;
+    static const QHash<QString, KeyKind> kinds = {
+        {KSAttrKeyParent, KeyKind::Parent},
+        {KSAttrKeyChildren, KeyKind::Children},
+        {KSAttrKeyOwners, KeyKind::Owners},
+        {KSAttrKeyName, KeyKind::Text},
+        {KSAttrKeyPath, KeyKind::Text},
+        {KSAttrKeyPrinterFontPath, KeyKind::Text},
+        {KSAttrKeyDestPath, KeyKind::Text},
+        {KSAttrKeyType, KeyKind::Text},
+        {KSAttrKeySubType, KeyKind::Text},
+        {KSAttrKeyFileHFSCreator, KeyKind::Text},
+        {KSAttrKeyFileHFSType, KeyKind::Text},
+        {KSAttrKeyFileType, KeyKind::Text},
+        {KSAttrKeyFileSize, KeyKind::Size},
+        {KSAttrKeyDateModified, KeyKind::Date},
+        {KSAttrKeyDateCreated, KeyKind::Date},
+        {KSAttrKeyIsInternal, KeyKind::Internal},
+    };
+    return kinds.value(key, KeyKind::Other);
 }
 
 bool isFoundationValue(const ArchiveValue &value)
@@ -115,30 +135,28 @@ std::optional<quint64> sizeFromArchive(const ArchiveValue &value)
     return quint64(v);
 }
 
-// The value a known key keeps in memory; null when the archived value is of another kind.
-QVariant knownValueFromArchive(const QString &key, const ArchiveValue &value)
+// The value a key of a known kind keeps in memory; null when the archived value is of another
+// kind.
+QVariant knownValueFromArchive(KeyKind kind, const ArchiveValue &value)
 {
-    if (isStringKey(key))
+    switch (kind) {
+    case KeyKind::Text:
         return value.isString() ? QVariant(value.toString()) : QVariant();
-    if (key == KSAttrKeyFileSize) {
+    case KeyKind::Size: {
         const std::optional<quint64> size = sizeFromArchive(value);
         return size ? QVariant::fromValue<quint64>(*size) : QVariant();
     }
-    if (key == KSAttrKeyDateModified || key == KSAttrKeyDateCreated) {
+    case KeyKind::Date: {
         if (!value.isDate())
             return {};
         const std::optional<KSDate> date = KSDate::fromSeconds(value.dateSeconds());
         return date ? QVariant::fromValue(*date) : QVariant();
     }
-    if (key == KSAttrKeyIsInternal)
+    case KeyKind::Internal:
         return value.isNumber() ? QVariant(value.toNumber().toBool()) : QVariant();
-    return {};
-}
-
-bool isKnownValueKey(const QString &key)
-{
-    return isStringKey(key) || key == KSAttrKeyFileSize || key == KSAttrKeyDateModified
-        || key == KSAttrKeyDateCreated || key == KSAttrKeyIsInternal;
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -162,36 +180,48 @@ void KSDocFile::encodeWithCoder(ArchiveEncoder &coder) const
     // Icons are not stored: a reader takes the file's own icon again.
     coder.encodeObject(ArchiveValue());
 
-    KSAttributes all = m_attributes;
     ArchiveValue dictionary = ArchiveValue::mutableDictionary();
-    auto put = [&](const QString &key, const ArchiveValue &value) {
-        dictionary.appendEntry(ArchiveValue::string(key), value);
-    };
-    // Sorted keys make the bytes of a collection file depend on its contents alone.
-    QMap<QString, ArchiveValue> tree;
-    if (const KSDocFileRef p = parent())
-        tree.insert(KSAttrKeyParent, ArchiveValue::object(p));
+    // The tree links in key order (KSAttrKeyChildren, KSAttrKeyOwners, KSAttrKeyParent), merged
+    // with the attributes, which a QMap keeps in key order too: sorted keys make the bytes of a
+    // collection file depend on its contents alone.
+    std::pair<const QString *, ArchiveValue> tree[3];
+    size_t treeCount = 0;
     if (!m_children.empty()) {
         ArchiveValueList children;
+        children.reserve(m_children.size());
         for (const KSDocFileRef &child : m_children)
             children.push_back(ArchiveValue::object(child));
-        tree.insert(KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(children)));
+        tree[treeCount++] = {&KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(children))};
     }
     const KSDocFileList liveOwners = owners();
     if (!liveOwners.empty()) {
         ArchiveValueList list;
+        list.reserve(liveOwners.size());
         for (const KSDocFileRef &owner : liveOwners)
             list.push_back(ArchiveValue::object(owner));
-        tree.insert(KSAttrKeyOwners, ArchiveValue::mutableArray(std::move(list)));
+        tree[treeCount++] = {&KSAttrKeyOwners, ArchiveValue::mutableArray(std::move(list))};
     }
-    QMap<QString, ArchiveValue> values = tree;
-    for (auto it = all.begin(); it != all.end(); ++it) {
+    if (const KSDocFileRef p = parent())
+        tree[treeCount++] = {&KSAttrKeyParent, ArchiveValue::object(p)};
+
+    size_t nextTree = 0;
+    const auto putTreeBefore = [&](const QString *key) {
+        while (nextTree < treeCount && (!key || *tree[nextTree].first < *key)) {
+            dictionary.appendEntry(ArchiveValue::string(*tree[nextTree].first), tree[nextTree].second);
+            ++nextTree;
+        }
+        // An attribute of the same name as a link takes its place.
+        if (key && nextTree < treeCount && *tree[nextTree].first == *key)
+            ++nextTree;
+    };
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
         ArchiveValue converted = toArchiveValue(it.value());
-        if (!converted.isNull())
-            values.insert(it.key(), converted);
+        if (converted.isNull())
+            continue;
+        putTreeBefore(&it.key());
+        dictionary.appendEntry(ArchiveValue::string(it.key()), converted);
     }
-    for (auto it = values.begin(); it != values.end(); ++it)
-        put(it.key(), it.value());
+    putTreeBefore(nullptr);
     coder.encodeObject(dictionary);
 }
 
@@ -222,12 +252,14 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
             if (!keyValue.isString())
                 continue;
             const QString key = keyValue.toString();
-            if (key == KSAttrKeyParent) {
+            const KeyKind kind = keyKind(key);
+            if (kind == KeyKind::Parent) {
                 if (KSDocFileRef p = value.objectAs<KSDocFile>(); p && p.get() != this)
                     parentLink = p;
-            } else if (key == KSAttrKeyChildren) {
+            } else if (kind == KeyKind::Children) {
                 if (!value.isArray())
                     continue;
+                children.reserve(value.elements().size());
                 for (const ArchiveValue &element : value.elements()) {
                     // A reference to an entry still being read is this entry or one above it:
                     // holding it as a child would make the tree own itself.
@@ -244,19 +276,20 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
                     child->m_placedByDecoding = true;
                     children.push_back(std::move(child));
                 }
-            } else if (key == KSAttrKeyOwners) {
+            } else if (kind == KeyKind::Owners) {
                 if (!value.isArray())
                     continue;
                 for (const ArchiveValue &element : value.elements()) {
                     if (KSDocFileRef owner = element.objectAs<KSDocFile>())
                         owners.push_back(owner);
                 }
-            } else if (isKnownValueKey(key)) {
-                const QVariant known = knownValueFromArchive(key, value);
+            } else if (kind != KeyKind::Other) {
+                // Files written here list their keys in order: the end is then the place.
+                const QVariant known = knownValueFromArchive(kind, value);
                 if (known.isValid())
-                    values.insert(key, known);
+                    values.insert(values.cend(), key, known);
             } else if (isFoundationValue(value)) {
-                values.insert(key, QVariant::fromValue(value.strongReference()));
+                values.insert(values.cend(), key, QVariant::fromValue(value.strongReference()));
             }
         }
     }

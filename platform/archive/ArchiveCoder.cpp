@@ -7,6 +7,16 @@ void ArchiveEncoder::encodeValueOfObjCType(std::string_view type, const ArchiveV
     encodeValuesOfObjCTypes(type, std::span<const ArchiveValue>(&value, 1));
 }
 
+void ArchiveEncoder::encodeNumber(std::string_view type, const ArchiveNumber &number)
+{
+    encodeValueOfObjCType(type, ArchiveValue::number(number));
+}
+
+ArchiveNumber ArchiveDecoder::decodeNumber(std::string_view type)
+{
+    return decodeValueOfObjCType(type).toNumber();
+}
+
 ArchiveValue ArchiveDecoder::decodeValueOfObjCType(std::string_view type)
 {
     std::vector<ArchiveValue> values = decodeValuesOfObjCTypes(type);

@@ -53,13 +53,16 @@ public:
     virtual bool failed() const = 0;
 
     void encodeValueOfObjCType(std::string_view type, const ArchiveValue &value);
+    // A group of one number of the given type. The same as encodeValueOfObjCType with a number
+    // value; an encoder may write it without making the value.
+    virtual void encodeNumber(std::string_view type, const ArchiveNumber &number);
     // A group "@".
     void encodeObject(const ArchiveValue &object) { encodeValueOfObjCType("@", object); }
     void encodeObject(const std::shared_ptr<ArchiveCodable> &object) { encodeObject(ArchiveValue::object(object)); }
     // Groups of one scalar.
-    void encodeInt(qint32 v) { encodeValueOfObjCType("i", ArchiveValue::number(ArchiveNumber::fromInt(v))); }
-    void encodeChar(qint8 v) { encodeValueOfObjCType("c", ArchiveValue::number(ArchiveNumber::fromChar(v))); }
-    void encodeDouble(double v) { encodeValueOfObjCType("d", ArchiveValue::number(ArchiveNumber::fromDouble(v))); }
+    void encodeInt(qint32 v) { encodeNumber("i", ArchiveNumber::fromInt(v)); }
+    void encodeChar(qint8 v) { encodeNumber("c", ArchiveNumber::fromChar(v)); }
+    void encodeDouble(double v) { encodeNumber("d", ArchiveNumber::fromDouble(v)); }
 };
 
 class ArchiveDecoder {
@@ -76,11 +79,15 @@ public:
     virtual void fail(const QString &message) = 0;
     virtual bool failed() const = 0;
 
-    ArchiveValue decodeValueOfObjCType(std::string_view type); // nil on failure
+    // A group of one value; nil on failure. A decoder may read it without the list.
+    virtual ArchiveValue decodeValueOfObjCType(std::string_view type);
+    // A group of one number of the given type; 0 on failure (or when it holds no number). A
+    // decoder may read it without making the value.
+    virtual ArchiveNumber decodeNumber(std::string_view type);
     ArchiveValue decodeObject() { return decodeValueOfObjCType("@"); }
-    qint32 decodeInt() { return qint32(decodeValueOfObjCType("i").toNumber().toLongLong()); }
-    qint8 decodeChar() { return qint8(decodeValueOfObjCType("c").toNumber().toLongLong()); }
-    double decodeDouble() { return decodeValueOfObjCType("d").toNumber().toDouble(); }
+    qint32 decodeInt() { return qint32(decodeNumber("i").toLongLong()); }
+    qint8 decodeChar() { return qint8(decodeNumber("c").toLongLong()); }
+    double decodeDouble() { return decodeNumber("d").toDouble(); }
 };
 
 // The application classes a reader can make, by archived class name. A reader meeting a class

@@ -2,6 +2,7 @@
 
 #include "platform/archive/ArchiveCoder.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -134,17 +135,33 @@ bool ArchiveNumber::operator==(const ArchiveNumber &other) const
 // ---------------------------------------------------------------------------------------------
 // ArchiveValue
 
+namespace {
+std::atomic<quint64> lastNodeSerial{0};
+} // namespace
+
+// What only collections and objects hold, apart, so that the many strings and numbers of an
+// archive take little memory each.
+struct NodeContents {
+    ArchiveValueList elements;         // Array
+    std::vector<ArchiveEntry> entries; // Dictionary
+    ArchiveOpaqueObject opaque;        // Opaque; Class keeps its chain in opaque.classChain
+};
+
 struct ArchiveValue::Node {
-    explicit Node(Kind k, bool isMutable = false) : kind(k), mutableClass(isMutable) {}
+    explicit Node(Kind k, bool isMutable = false)
+        : kind(k), mutableClass(isMutable), serial(lastNodeSerial.fetch_add(1, std::memory_order_relaxed) + 1)
+    {
+        if (k == Kind::Array || k == Kind::Dictionary || k == Kind::Opaque || k == Kind::Class)
+            contents = std::make_unique<NodeContents>();
+    }
     Kind kind;
     bool mutableClass;
+    quint64 serial;
     QString string;
     ArchiveNumber number;
     double seconds = 0.0;
-    QByteArray bytes;               // Data, CString
-    ArchiveValueList elements;      // Array
-    std::vector<ArchiveEntry> entries; // Dictionary
-    ArchiveOpaqueObject opaque;     // Opaque; Class keeps its chain in opaque.classChain
+    QByteArray bytes; // Data, CString
+    std::unique_ptr<NodeContents> contents;
 };
 
 namespace {
@@ -214,7 +231,7 @@ ArchiveValue ArchiveValue::array(ArchiveValueList elements, Mutability m)
 {
     ArchiveValue v;
     v.m_node = std::make_shared<Node>(Kind::Array, m == Mutability::Mutable);
-    v.m_node->elements = std::move(elements);
+    v.m_node->contents->elements = std::move(elements);
     return v;
 }
 
@@ -222,7 +239,7 @@ ArchiveValue ArchiveValue::dictionary(std::vector<ArchiveEntry> entries, Mutabil
 {
     ArchiveValue v;
     v.m_node = std::make_shared<Node>(Kind::Dictionary, m == Mutability::Mutable);
-    v.m_node->entries = std::move(entries);
+    v.m_node->contents->entries = std::move(entries);
     return v;
 }
 
@@ -230,7 +247,7 @@ ArchiveValue ArchiveValue::opaque(ArchiveOpaqueObject object)
 {
     ArchiveValue v;
     v.m_node = std::make_shared<Node>(Kind::Opaque);
-    v.m_node->opaque = std::move(object);
+    v.m_node->contents->opaque = std::move(object);
     return v;
 }
 
@@ -246,7 +263,7 @@ ArchiveValue ArchiveValue::classValue(ArchiveClassChain chain)
 {
     ArchiveValue v;
     v.m_node = std::make_shared<Node>(Kind::Class);
-    v.m_node->opaque.classChain = std::move(chain);
+    v.m_node->contents->opaque.classChain = std::move(chain);
     return v;
 }
 
@@ -337,19 +354,19 @@ const ArchiveValueList &ArchiveValue::elements() const
 {
     // The reference stays valid while a strong handle holds the node (see node()).
     const Node *n = node();
-    return n && n->kind == Kind::Array ? n->elements : emptyList();
+    return n && n->kind == Kind::Array ? n->contents->elements : emptyList();
 }
 
 const std::vector<ArchiveEntry> &ArchiveValue::entries() const
 {
     const Node *n = node();
-    return n && n->kind == Kind::Dictionary ? n->entries : emptyEntries();
+    return n && n->kind == Kind::Dictionary ? n->contents->entries : emptyEntries();
 }
 
 const ArchiveOpaqueObject &ArchiveValue::opaqueObject() const
 {
     const Node *n = node();
-    return n && n->kind == Kind::Opaque ? n->opaque : emptyOpaque();
+    return n && n->kind == Kind::Opaque ? n->contents->opaque : emptyOpaque();
 }
 
 ArchiveClassChain ArchiveValue::classChain() const
@@ -358,7 +375,7 @@ ArchiveClassChain ArchiveValue::classChain() const
         return o->archiveClassChain();
     const Node *n = node();
     if (n && (n->kind == Kind::Opaque || n->kind == Kind::Class))
-        return n->opaque.classChain;
+        return n->contents->opaque.classChain;
     return {};
 }
 
@@ -373,24 +390,24 @@ qsizetype ArchiveValue::count() const
     if (!n)
         return 0;
     if (n->kind == Kind::Array)
-        return qsizetype(n->elements.size());
+        return qsizetype(n->contents->elements.size());
     if (n->kind == Kind::Dictionary)
-        return qsizetype(n->entries.size());
+        return qsizetype(n->contents->entries.size());
     return 0;
 }
 
 ArchiveValue ArchiveValue::at(qsizetype index) const
 {
     const Node *n = node();
-    if (!n || n->kind != Kind::Array || index < 0 || size_t(index) >= n->elements.size())
+    if (!n || n->kind != Kind::Array || index < 0 || size_t(index) >= n->contents->elements.size())
         return {};
-    return n->elements[size_t(index)];
+    return n->contents->elements[size_t(index)];
 }
 
 void ArchiveValue::append(const ArchiveValue &element)
 {
     if (Node *n = node(); n && n->kind == Kind::Array)
-        n->elements.push_back(element);
+        n->contents->elements.push_back(element);
 }
 
 ArchiveValue ArchiveValue::value(const QString &key) const
@@ -398,7 +415,7 @@ ArchiveValue ArchiveValue::value(const QString &key) const
     const Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return {};
-    for (const auto &[k, v] : n->entries)
+    for (const auto &[k, v] : n->contents->entries)
         if (k.isString() && k.toString() == key)
             return v;
     return {};
@@ -409,7 +426,7 @@ bool ArchiveValue::contains(const QString &key) const
     const Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return false;
-    for (const auto &entry : n->entries)
+    for (const auto &entry : n->contents->entries)
         if (entry.first.isString() && entry.first.toString() == key)
             return true;
     return false;
@@ -420,25 +437,33 @@ void ArchiveValue::setValue(const QString &key, const ArchiveValue &value)
     Node *n = node();
     if (!n || n->kind != Kind::Dictionary)
         return;
-    for (auto &entry : n->entries) {
+    for (auto &entry : n->contents->entries) {
         if (entry.first.isString() && entry.first.toString() == key) {
             entry.second = value;
             return;
         }
     }
-    n->entries.emplace_back(string(key), value);
+    n->contents->entries.emplace_back(string(key), value);
 }
 
 void ArchiveValue::appendEntry(const ArchiveValue &key, const ArchiveValue &value)
 {
     if (Node *n = node(); n && n->kind == Kind::Dictionary)
-        n->entries.emplace_back(key, value);
+        n->contents->entries.emplace_back(key, value);
 }
 
 void ArchiveValue::appendGroup(ArchiveGroup group)
 {
     if (Node *n = node(); n && n->kind == Kind::Opaque)
-        n->opaque.groups.push_back(std::move(group));
+        n->contents->opaque.groups.push_back(std::move(group));
+}
+
+quint64 ArchiveValue::serialNumber() const
+{
+    if (codable())
+        return 0;
+    const Node *n = node();
+    return n ? n->serial : 0;
 }
 
 const void *ArchiveValue::identity() const

@@ -184,6 +184,10 @@ public:
     // Identity.
     bool isSameObject(const ArchiveValue &other) const { return !isNull() && identity() == other.identity(); }
     const void *identity() const; // null for nil
+    // Foundation values, opaque objects and the other kinds held in a value node: a number no
+    // other node made in this process has had, so it stays unique after the object is gone (an
+    // address may be reused). 0 for nil and for application objects.
+    quint64 serialNumber() const;
     bool isWeakReference() const { return m_weak; }
     ArchiveValue weakReference() const;   // a weak handle to the same object
     ArchiveValue strongReference() const; // a strong handle (nil when the object is gone)

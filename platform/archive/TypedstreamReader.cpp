@@ -85,6 +85,40 @@ public:
         return values;
     }
 
+    ArchiveValue decodeValueOfObjCType(std::string_view type) override
+    {
+        ArchiveValue value;
+        if (!beginOwnGroup(type))
+            return {};
+        const ParsedTypes &types = parsed(m_groupType, m_groupTypeIndex);
+        if (types.ok() && types.types.size() == 1 && types.types.front().hasValue()) {
+            if (!readValue(types.types.front(), value, m_objectDepths.back()))
+                return {};
+            return value;
+        }
+        std::vector<ArchiveValue> values;
+        if (!readGroupValues(m_groupType, m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
+            return {};
+        return std::move(values.front());
+    }
+
+    ArchiveNumber decodeNumber(std::string_view type) override
+    {
+        if (!beginOwnGroup(type))
+            return {};
+        const ParsedTypes &types = parsed(m_groupType, m_groupTypeIndex);
+        if (types.ok() && types.types.size() == 1 && isNumberType(types.types.front().code)) {
+            ArchiveNumber number;
+            if (!step() || !readNumber(types.types.front(), number))
+                return {};
+            return number;
+        }
+        std::vector<ArchiveValue> values;
+        if (!readGroupValues(m_groupType, m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
+            return {};
+        return values.front().toNumber();
+    }
+
     int versionForClassName(const QString &className) const override
     {
         return m_classVersions.value(className, -1);
@@ -99,13 +133,39 @@ public:
     bool failed() const override { return m_error.has_value(); }
 
 private:
+    // One entry of the object table; what classes and C strings hold besides is kept apart
+    // (they are few), so that the many objects of a large archive take little memory each.
     struct ObjectEntry {
-        enum class Kind { Object, Class, CString } kind = Kind::Object;
-        ArchiveValue value;        // objects
-        ArchiveClassChain chain;   // classes: this class and its superclasses
-        QByteArray text;           // C strings
+        enum class Kind : quint8 { Object, Class, CString } kind = Kind::Object;
         bool inProgress = true;
+        quint32 extra = 0;  // classes: index into m_classInfos; C strings: into m_cStringTexts
+        ArchiveValue value; // objects
     };
+
+    struct ClassInfo {
+        ArchiveClassChain chain; // this class and its superclasses
+        // How objects of the class read, worked out for its first object.
+        bool decided = false;
+        size_t decidingClass = 0; // the first class of the chain the reader knows
+        bool registered = false;  // that class is an application class of the registry
+        FoundationClass foundation = FoundationClass::None;
+    };
+
+    ClassInfo &classOf(size_t entry) { return m_classInfos[m_objects[entry].extra]; }
+
+    void pushEntry(ObjectEntry::Kind kind)
+    {
+        ObjectEntry entry;
+        entry.kind = kind;
+        if (kind == ObjectEntry::Kind::Class) {
+            entry.extra = quint32(m_classInfos.size());
+            m_classInfos.emplace_back();
+        } else if (kind == ObjectEntry::Kind::CString) {
+            entry.extra = quint32(m_cStringTexts.size());
+            m_cStringTexts.emplace_back();
+        }
+        m_objects.push_back(std::move(entry));
+    }
 
     // Records the error and answers false: most reading steps end this way on bad input.
     bool refuse(const QString &message)
@@ -257,13 +317,26 @@ private:
     // `+`: a length and bytes, or NIL (nullopt).
     bool readUnsharedString(std::optional<QByteArray> &out)
     {
+        std::string_view bytes;
+        bool nil = false;
+        if (!readUnsharedBytes(bytes, nil))
+            return false;
+        if (nil)
+            out.reset();
+        else
+            out = QByteArray(bytes.data(), qsizetype(bytes.size()));
+        return true;
+    }
+
+    // The same, as a view of the archive's own bytes (no copy for a text converted at once).
+    bool readUnsharedBytes(std::string_view &out, bool &nil)
+    {
         int head = 0;
         if (!readHead(head))
             return false;
-        if (head == headNil) {
-            out.reset();
+        nil = head == headNil;
+        if (nil)
             return true;
-        }
         qint64 length = 0;
         if (!readIntegerAfter(head, length))
             return false;
@@ -272,11 +345,11 @@ private:
         const char *p = nullptr;
         if (!readRaw(size_t(length), p))
             return false;
-        out = QByteArray(p, qsizetype(length));
+        out = std::string_view(p, size_t(length));
         return true;
     }
 
-    bool readSharedString(std::optional<QByteArray> &out)
+    bool readSharedString(std::optional<QByteArray> &out, size_t *stringIndex = nullptr)
     {
         int head = 0;
         if (!readHead(head))
@@ -290,6 +363,8 @@ private:
                 return false;
             if (!out)
                 return refuse(QStringLiteral("a shared string without text"));
+            if (stringIndex)
+                *stringIndex = m_strings.size();
             m_strings.push_back(*out);
             return true;
         }
@@ -299,6 +374,8 @@ private:
         const qint64 index = reference - referenceBase;
         if (index < 0 || index >= qint64(m_strings.size()))
             return refuse(QStringLiteral("string reference %1 out of range").arg(index));
+        if (stringIndex)
+            *stringIndex = size_t(index);
         out = m_strings[size_t(index)];
         return true;
     }
@@ -314,19 +391,19 @@ private:
         }
         if (head == headNew) {
             const size_t number = m_objects.size();
-            m_objects.push_back({ObjectEntry::Kind::CString, {}, {}, {}, true});
+            pushEntry(ObjectEntry::Kind::CString);
             if (!readSharedString(out))
                 return false;
             if (!out)
                 return refuse(QStringLiteral("a C string without text"));
-            m_objects[number].text = *out;
+            m_cStringTexts[m_objects[number].extra] = *out;
             m_objects[number].inProgress = false;
             return true;
         }
         const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::CString);
         if (!entry)
             return false;
-        out = entry->text;
+        out = m_cStringTexts[entry->extra];
         return true;
     }
 
@@ -355,18 +432,36 @@ private:
     // apart from it, so that a deep object still has room for its class chain).
     bool readClass(ArchiveClassChain &chain, int chainLength)
     {
+        std::optional<size_t> entry;
+        if (!readClassEntry(chainLength, entry))
+            return false;
+        if (!entry) {
+            chain.clear();
+            return true;
+        }
+        if (!charge(qint64(classOf(*entry).chain.size())))
+            return false;
+        chain = classOf(*entry).chain;
+        return true;
+    }
+
+    // The object-table entry of the class that comes next (its chain is kept there); none for
+    // NIL. `chainLength`: classes of this chain read so far (a chain is capped like nesting, but
+    // apart from it, so that a deep object still has room for its class chain).
+    bool readClassEntry(int chainLength, std::optional<size_t> &entry)
+    {
         if (!enter(chainLength))
             return false;
         int head = 0;
         if (!readHead(head))
             return false;
         if (head == headNil) {
-            chain.clear();
+            entry.reset();
             return true;
         }
         if (head == headNew) {
             const size_t number = m_objects.size();
-            m_objects.push_back({ObjectEntry::Kind::Class, {}, {}, {}, true});
+            pushEntry(ObjectEntry::Kind::Class);
             std::optional<QByteArray> name;
             if (!readSharedString(name))
                 return false;
@@ -375,27 +470,58 @@ private:
             qint64 version = 0;
             if (!readInteger(version))
                 return false;
-            ArchiveClassChain superChain;
-            if (!readClass(superChain, chainLength + 1))
+            std::optional<size_t> superEntry;
+            if (!readClassEntry(chainLength + 1, superEntry))
                 return false;
             ArchiveClass cls{QString::fromUtf8(*name), int(version)};
             m_classVersions.insert(cls.name, cls.version);
-            chain.clear();
-            chain.reserve(superChain.size() + 1);
-            chain.push_back(std::move(cls));
-            chain.insert(chain.end(), superChain.begin(), superChain.end());
-            m_objects[number].chain = chain;
+            ArchiveClassChain chain;
+            if (superEntry) {
+                const ArchiveClassChain &superChain = classOf(*superEntry).chain;
+                if (!charge(qint64(superChain.size())))
+                    return false;
+                chain.reserve(superChain.size() + 1);
+                chain.push_back(std::move(cls));
+                chain.insert(chain.end(), superChain.begin(), superChain.end());
+            } else {
+                chain.push_back(std::move(cls));
+            }
+            classOf(number).chain = std::move(chain);
             m_objects[number].inProgress = false;
+            entry = number;
             return true;
         }
-        const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Class);
-        if (!entry)
+        const ObjectEntry *referenced = referencedEntry(head, ObjectEntry::Kind::Class);
+        if (!referenced)
             return false;
-        if (entry->inProgress)
+        if (referenced->inProgress)
             return refuse(QStringLiteral("a class is its own superclass"));
-        if (!charge(qint64(entry->chain.size())))
+        entry = size_t(referenced - m_objects.data());
+        return true;
+    }
+
+    // The first class along the chain that the reader knows decides how the object reads; the
+    // answer is kept with the class.
+    bool decideClass(size_t classEntry)
+    {
+        ClassInfo &cls = classOf(classEntry);
+        if (cls.decided)
+            return true;
+        if (!charge(qint64(cls.chain.size())))
             return false;
-        chain = entry->chain;
+        size_t deciding = 0;
+        for (; deciding < cls.chain.size(); ++deciding) {
+            const QString &name = cls.chain[deciding].name;
+            if (m_registry && m_registry->contains(name)) {
+                cls.registered = true;
+                break;
+            }
+            cls.foundation = foundationClass(name);
+            if (cls.foundation != FoundationClass::None)
+                break;
+        }
+        cls.decidingClass = deciding;
+        cls.decided = true;
         return true;
     }
 
@@ -433,28 +559,23 @@ private:
         }
 
         const size_t number = m_objects.size();
-        m_objects.push_back({ObjectEntry::Kind::Object, {}, {}, {}, true});
-        ArchiveClassChain chain;
-        if (!readClass(chain, 0))
+        pushEntry(ObjectEntry::Kind::Object);
+        std::optional<size_t> classEntry;
+        if (!readClassEntry(0, classEntry))
             return false;
-        if (chain.empty())
+        if (!classEntry)
             return refuse(QStringLiteral("an object without a class"));
+        if (!decideClass(*classEntry))
+            return false;
 
-        // The first class along the chain that the reader knows decides how the object reads.
         std::shared_ptr<ArchiveCodable> codable;
-        FoundationClass foundation = FoundationClass::None;
-        size_t decidingClass = 0;
-        for (; decidingClass < chain.size(); ++decidingClass) {
-            const QString &name = chain[decidingClass].name;
-            if (m_registry && m_registry->contains(name)) {
-                codable = m_registry->make(name);
-                if (!codable)
-                    return refuse(QStringLiteral("class %1 could not be made").arg(name));
-                break;
-            }
-            foundation = foundationClass(name);
-            if (foundation != FoundationClass::None)
-                break;
+        const FoundationClass foundation = classOf(*classEntry).foundation;
+        const size_t decidingClass = classOf(*classEntry).decidingClass;
+        if (classOf(*classEntry).registered) {
+            const QString &name = classOf(*classEntry).chain[decidingClass].name;
+            codable = m_registry->make(name);
+            if (!codable)
+                return refuse(QStringLiteral("class %1 could not be made").arg(name));
         }
 
         const int inner = depth + 1;
@@ -474,7 +595,9 @@ private:
             restore(checkpoint, number);
         }
         // Registered before its groups are read, so that links back to it resolve.
-        out = ArchiveValue::opaque({chain, {}});
+        if (!charge(qint64(classOf(*classEntry).chain.size())))
+            return false;
+        out = ArchiveValue::opaque({classOf(*classEntry).chain, {}});
         m_objects[number].value = out;
         for (;;) {
             int next = 0;
@@ -497,9 +620,14 @@ private:
         size_t pos;
         size_t strings;
         size_t objects;
+        size_t classes;
+        size_t cStrings;
     };
 
-    Checkpoint checkpoint() const { return {m_pos, m_strings.size(), m_objects.size()}; }
+    Checkpoint checkpoint() const
+    {
+        return {m_pos, m_strings.size(), m_objects.size(), m_classInfos.size(), m_cStringTexts.size()};
+    }
 
     // Forgets everything read since the checkpoint: the object `number` is read again.
     void restore(const Checkpoint &c, size_t number)
@@ -507,7 +635,11 @@ private:
         m_error.reset();
         m_pos = c.pos;
         m_strings.resize(c.strings);
+        if (m_parsedByString.size() > c.strings)
+            m_parsedByString.resize(c.strings);
         m_objects.resize(c.objects);
+        m_classInfos.resize(c.classes);
+        m_cStringTexts.resize(c.cStrings);
         m_objects[number].value = ArchiveValue();
     }
 
@@ -546,10 +678,11 @@ private:
         switch (cls) {
         case FoundationClass::String:
         case FoundationClass::MutableString: {
-            std::optional<QByteArray> text;
-            if (!expectGroupType("+", type) || !step() || !readUnsharedString(text))
+            std::string_view text;
+            bool nil = false;
+            if (!expectGroupType("+", type) || !step() || !readUnsharedBytes(text, nil))
                 return false;
-            out = ArchiveValue::string(text ? QString::fromUtf8(*text) : QString(),
+            out = ArchiveValue::string(nil ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size())),
                                        cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
             return true;
@@ -657,18 +790,42 @@ private:
 
     // --- groups and values ---
 
-    const ParsedTypes &parsed(const QByteArray &encoding)
+    // The parsed encoding held by a shared string, parsed when first used as a group's type.
+    const ParsedTypes &parsed(const QByteArray &encoding, size_t stringIndex)
     {
-        auto it = m_typeCache.find(encoding);
-        if (it == m_typeCache.end())
-            it = m_typeCache.insert(encoding, parseTypes(std::string_view(encoding.constData(), size_t(encoding.size()))));
-        return *it;
+        if (m_parsedByString.size() <= stringIndex)
+            m_parsedByString.resize(m_strings.size());
+        std::shared_ptr<const ParsedTypes> &slot = m_parsedByString[stringIndex];
+        if (!slot)
+            slot = std::make_shared<const ParsedTypes>(parseTypes(std::string_view(encoding.constData(), size_t(encoding.size()))));
+        return *slot;
     }
 
-    bool readGroupType(QByteArray &type)
+    // The shared-string entry of a group's type encoding, its text left in the table.
+    bool readGroupTypeIndex(size_t &stringIndex)
+    {
+        int head = 0;
+        if (!peekHead(head))
+            return false;
+        if (head == headNew || head == headNil) {
+            QByteArray type;
+            return readGroupType(type, stringIndex);
+        }
+        ++m_pos;
+        qint64 reference = 0;
+        if (!readIntegerAfter(head, reference))
+            return false;
+        const qint64 index = reference - referenceBase;
+        if (index < 0 || index >= qint64(m_strings.size()))
+            return refuse(QStringLiteral("string reference %1 out of range").arg(index));
+        stringIndex = size_t(index);
+        return true;
+    }
+
+    bool readGroupType(QByteArray &type, size_t &stringIndex)
     {
         std::optional<QByteArray> encoding;
-        if (!readSharedString(encoding))
+        if (!readSharedString(encoding, &stringIndex))
             return false;
         if (!encoding)
             return refuse(QStringLiteral("a value group without a type"));
@@ -678,17 +835,18 @@ private:
 
     bool readGroup(ArchiveGroup &group, int depth)
     {
-        if (!readGroupType(group.type))
+        size_t stringIndex = 0;
+        if (!readGroupType(group.type, stringIndex))
             return false;
-        return readGroupValues(group.type, group.values, depth);
+        return readGroupValues(group.type, stringIndex, group.values, depth);
     }
 
-    bool readGroupValues(const QByteArray &type, std::vector<ArchiveValue> &values, int depth)
+    bool readGroupValues(const QByteArray &type, size_t stringIndex, std::vector<ArchiveValue> &values, int depth)
     {
         // Looking the encoding up and walking its codes cost its length, each time.
         if (!charge(type.size()))
             return false;
-        const ParsedTypes &types = parsed(type);
+        const ParsedTypes &types = parsed(type, stringIndex);
         if (!types.ok())
             return refuse(types.error);
         values.reserve(values.size() + types.types.size());
@@ -707,12 +865,30 @@ private:
     bool expectGroup(std::string_view type, std::vector<ArchiveValue> &values, int depth)
     {
         QByteArray found;
-        return expectGroupType(type, found) && readGroupValues(found, values, depth);
+        size_t stringIndex = 0;
+        return expectGroupType(type, found, stringIndex) && readGroupValues(found, stringIndex, values, depth);
+    }
+
+    // An application object's next group, whose type must be `type`: its encoding is left in
+    // m_groupType and m_groupTypeIndex for the values to be read.
+    bool beginOwnGroup(std::string_view type)
+    {
+        if (failed())
+            return false;
+        if (m_objectDepths.empty())
+            return refuse(QStringLiteral("decoding outside of an object"));
+        return expectGroupType(type, m_groupType, m_groupTypeIndex);
+    }
+
+    bool expectGroupType(std::string_view type, QByteArray &found)
+    {
+        size_t stringIndex = 0;
+        return expectGroupType(type, found, stringIndex);
     }
 
     // The type encoding of the next group of the current object, which must be `type`; its
     // values are read by the caller.
-    bool expectGroupType(std::string_view type, QByteArray &found)
+    bool expectGroupType(std::string_view type, QByteArray &found, size_t &stringIndex)
     {
         if (failed())
             return false;
@@ -722,8 +898,9 @@ private:
         if (head == headEnd)
             return refuse(QStringLiteral("missing value group of type \"%1\"")
                               .arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
-        if (!readGroupType(found))
+        if (!readGroupTypeIndex(stringIndex))
             return false;
+        found = m_strings[stringIndex];
         if (std::string_view(found.constData(), size_t(found.size())) != type) {
             fail(QStringLiteral("value group of type \"%1\" where \"%2\" belongs")
                      .arg(QString::fromLatin1(found), QString::fromLatin1(type.data(), qsizetype(type.size()))));
@@ -732,10 +909,9 @@ private:
         return true;
     }
 
-    bool readValue(const TypeNode &type, ArchiveValue &out, int depth)
+    // A number of one of the number codes.
+    bool readNumber(const TypeNode &type, ArchiveNumber &out)
     {
-        if (!step())
-            return false;
         switch (type.code) {
         case 'c':
         case 'C':
@@ -744,17 +920,7 @@ private:
             if (!readRaw(1, p))
                 return false;
             const qint64 v = type.code == 'c' ? qint64(qint8(*p)) : qint64(quint8(*p));
-            out = ArchiveValue::number(ArchiveNumber::fromInteger(type.code, v));
-            return true;
-        }
-        case 's': case 'S': case 'i': case 'I': case 'l': case 'L': case 'q': case 'Q': {
-            qint64 v = 0;
-            if (!readInteger(v))
-                return false;
-            // The widest form carries 32 bits: unsigned 64-bit values are those bits.
-            if (type.code == 'Q')
-                v = qint64(quint32(v));
-            out = ArchiveValue::number(ArchiveNumber::fromInteger(type.code, v));
+            out = ArchiveNumber::fromInteger(type.code, v);
             return true;
         }
         case 'f':
@@ -762,7 +928,35 @@ private:
             double v = 0;
             if (!readFloat(type.code == 'd', v))
                 return false;
-            out = ArchiveValue::number(type.code == 'd' ? ArchiveNumber::fromDouble(v) : ArchiveNumber::fromFloat(float(v)));
+            out = type.code == 'd' ? ArchiveNumber::fromDouble(v) : ArchiveNumber::fromFloat(float(v));
+            return true;
+        }
+        default: {
+            qint64 v = 0;
+            if (!readInteger(v))
+                return false;
+            // The widest form carries 32 bits: unsigned 64-bit values are those bits.
+            if (type.code == 'Q')
+                v = qint64(quint32(v));
+            out = ArchiveNumber::fromInteger(type.code, v);
+            return true;
+        }
+        }
+    }
+
+    bool readValue(const TypeNode &type, ArchiveValue &out, int depth)
+    {
+        if (!step())
+            return false;
+        switch (type.code) {
+        case 'c': case 'C': case 'B':
+        case 's': case 'S': case 'i': case 'I': case 'l': case 'L': case 'q': case 'Q':
+        case 'f':
+        case 'd': {
+            ArchiveNumber number;
+            if (!readNumber(type, number))
+                return false;
+            out = ArchiveValue::number(number);
             return true;
         }
         case '+': {
@@ -854,8 +1048,14 @@ private:
     qint64 m_budget = 0;
     std::vector<QByteArray> m_strings;
     std::vector<ObjectEntry> m_objects;
+    std::vector<ClassInfo> m_classInfos;
+    std::vector<QByteArray> m_cStringTexts;
     QHash<QString, int> m_classVersions;
-    QHash<QByteArray, ParsedTypes> m_typeCache;
+    // By shared-string entry: the parsed encoding of each string used as a group's type.
+    std::vector<std::shared_ptr<const ParsedTypes>> m_parsedByString;
+    // The type encoding of the application object's group being read.
+    QByteArray m_groupType;
+    size_t m_groupTypeIndex = 0;
     // The nesting depth inside each application object being decoded.
     std::vector<int> m_objectDepths;
 };

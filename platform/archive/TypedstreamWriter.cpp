@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace kestora::platform {
@@ -36,6 +37,14 @@ std::optional<qint64> integralForm(double v)
 
 } // namespace
 
+// A group's type encoding as the writer uses it: parsed once, and its shared-string entry once
+// it has one.
+struct GroupType {
+    std::vector<TypeNode> types;
+    size_t valueCount = 0;
+    int sharedIndex = -1;
+};
+
 class TypedstreamWriter::Impl {
 public:
     Impl()
@@ -43,7 +52,7 @@ public:
         m_out.reserve(4096);
         putByte(0x04);
         putByte(0x0B);
-        m_out.append(littleEndianSignature.data(), qsizetype(littleEndianSignature.size()));
+        m_out.append(littleEndianSignature.data(), littleEndianSignature.size());
         writeInt(1000);
     }
 
@@ -58,7 +67,7 @@ public:
     {
         if (m_error)
             return *m_error;
-        return m_out;
+        return QByteArray(m_out.data(), qsizetype(m_out.size()));
     }
 
     // One value group at the given nesting depth (0 for the archive's root groups).
@@ -66,13 +75,11 @@ public:
     {
         if (failed())
             return;
-        const std::vector<TypeNode> &parsed = parsedTypes(types);
+        GroupType &group = groupType(types);
         if (failed())
             return;
-        size_t valueCount = 0;
-        for (const auto &t : parsed)
-            if (t.hasValue())
-                ++valueCount;
+        const std::vector<TypeNode> &parsed = group.types;
+        const size_t valueCount = group.valueCount;
         if (valueCount != values.size()) {
             fail(QStringLiteral("type encoding \"%1\" needs %2 values, %3 given")
                      .arg(QString::fromLatin1(types.data(), qsizetype(types.size())))
@@ -80,7 +87,7 @@ public:
                      .arg(values.size()));
             return;
         }
-        writeSharedString(QByteArray(types.data(), qsizetype(types.size())));
+        writeGroupTypeString(group, types);
         size_t index = 0;
         for (const auto &t : parsed) {
             if (!t.hasValue())
@@ -97,12 +104,29 @@ public:
         writeGroup(types, values, m_objectDepth.empty() ? 0 : m_objectDepth.back());
     }
 
+    // A group of one number, written as writeGroup writes it but without a value object.
+    void writeNumberGroup(std::string_view type, const ArchiveNumber &n)
+    {
+        if (failed())
+            return;
+        GroupType &group = groupType(type);
+        if (failed())
+            return;
+        if (group.types.size() != 1 || !isNumberType(group.types.front().code)) {
+            const ArchiveValue value = ArchiveValue::number(n);
+            writeOwnerGroup(type, std::span<const ArchiveValue>(&value, 1));
+            return;
+        }
+        writeGroupTypeString(group, type);
+        writeNumber(group.types.front(), n);
+    }
+
     TypedstreamWriter *m_owner = nullptr;
 
 private:
     // --- bytes and integers ---
 
-    void putByte(int b) { m_out.append(char(quint8(b))); }
+    void putByte(int b) { m_out.push_back(char(quint8(b))); }
 
     void putLittleEndian(quint64 v, int bytes)
     {
@@ -198,19 +222,60 @@ private:
     void writeUnsharedString(const QByteArray &bytes)
     {
         writeInt(bytes.size());
-        m_out.append(bytes);
+        m_out.append(bytes.constData(), size_t(bytes.size()));
     }
 
-    void writeSharedString(const QByteArray &bytes)
+    // An NSString's text as UTF-8, written without a converted copy when it is plain ASCII (as
+    // nearly every name and path is).
+    void writeUnsharedText(const QString &text)
+    {
+        const QChar *chars = text.constData();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (chars[i].unicode() >= 0x80) {
+                writeUnsharedString(text.toUtf8());
+                return;
+            }
+        }
+        writeInt(size);
+        const size_t start = m_out.size();
+        m_out.resize(start + size_t(size));
+        char *out = m_out.data() + start;
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char(chars[i].unicode());
+    }
+
+    // Answers the string's table entry.
+    int writeSharedString(const QByteArray &bytes)
     {
         const auto it = m_sharedStrings.constFind(bytes);
         if (it != m_sharedStrings.constEnd()) {
             writeReference(*it);
-            return;
+            return *it;
         }
-        m_sharedStrings.insert(bytes, int(m_sharedStrings.size()));
+        const int index = int(m_sharedStrings.size());
+        m_sharedStrings.insert(bytes, index);
         putByte(headNew);
         writeUnsharedString(bytes);
+        return index;
+    }
+
+    // The same for a string written again and again (a type encoding): once it has its table
+    // entry, no look-up is needed.
+    void writeCachedSharedString(const QByteArray &bytes, int &index)
+    {
+        if (index >= 0)
+            writeReference(index);
+        else
+            index = writeSharedString(bytes);
+    }
+
+    void writeGroupTypeString(GroupType &group, std::string_view types)
+    {
+        if (group.sharedIndex >= 0)
+            writeReference(group.sharedIndex);
+        else
+            group.sharedIndex = writeSharedString(QByteArray(types.data(), qsizetype(types.size())));
     }
 
     void writeCString(const QByteArray &bytes)
@@ -235,6 +300,25 @@ private:
     }
 
     // --- classes ---
+
+    // A chain the writer writes often: once its first class has its object number, it is a
+    // reference without any look-up.
+    struct KnownChain {
+        ArchiveClassChain chain;
+        int firstClass = -1;
+    };
+
+    void writeClassChain(KnownChain &known)
+    {
+        if (known.firstClass >= 0) {
+            writeReference(known.firstClass);
+            return;
+        }
+        writeClassChain(known.chain);
+        const auto it = m_classes.constFind(known.chain.front().name);
+        if (!failed() && it != m_classes.constEnd())
+            known.firstClass = *it;
+    }
 
     void writeClassChain(const ArchiveClassChain &chain)
     {
@@ -319,7 +403,7 @@ private:
                 const QByteArray bytes = value.toData();
                 if (bytes.size() != type.count)
                     return failCount(type, bytes.size());
-                m_out.append(bytes);
+                m_out.append(bytes.constData(), size_t(bytes.size()));
                 return;
             }
             if (!value.isArray())
@@ -399,16 +483,29 @@ private:
             putByte(headNil);
             return;
         }
-        const void *identity = value.identity();
-        if (const auto it = m_objects.find(identity); it != m_objects.end()) {
+        // Value nodes are told apart by their serial numbers, which are never reused, so the
+        // many values made only to be written can go as soon as they are written. An
+        // application object is known by its address and kept alive, so that no later object
+        // can reuse that address while the archive grows.
+        const quint64 serial = value.serialNumber();
+        const void *identity = serial ? nullptr : value.identity();
+        if (serial) {
+            if (const auto it = m_nodeObjects.find(serial); it != m_nodeObjects.end()) {
+                writeReference(it->second);
+                return;
+            }
+        } else if (const auto it = m_objects.find(identity); it != m_objects.end()) {
             writeReference(it->second);
             return;
         }
         if (!enter(depth))
             return;
-        // Kept alive so that no later object can reuse this address while the archive grows.
-        m_keepAlive.push_back(value.strongReference());
-        m_objects.emplace(identity, m_nextObject++);
+        if (serial) {
+            m_nodeObjects.emplace(serial, m_nextObject++);
+        } else {
+            m_keepAlive.push_back(value.strongReference());
+            m_objects.emplace(identity, m_nextObject++);
+        }
         putByte(headNew);
         writeObjectBody(value, depth + 1);
         if (!failed())
@@ -423,13 +520,13 @@ private:
             fail(QStringLiteral("too many elements to archive"));
             return;
         }
-        writeSharedString(m_intType);
+        writeCachedSharedString(m_intType, m_intTypeIndex);
         writeInt(count);
     }
 
     void writeObjectGroup(const ArchiveValue &value, int depth)
     {
-        writeSharedString(m_objectType);
+        writeCachedSharedString(m_objectType, m_objectTypeIndex);
         writeObject(value, depth);
     }
 
@@ -439,8 +536,8 @@ private:
         switch (value.kind()) {
         case Kind::String: {
             writeClassChain(value.isMutable() ? m_mutableStringChain : m_stringChain);
-            writeSharedString(m_plusType);
-            writeUnsharedString(value.toString().toUtf8());
+            writeCachedSharedString(m_plusType, m_plusTypeIndex);
+            writeUnsharedText(value.toString());
             return;
         }
         case Kind::Number: {
@@ -454,7 +551,7 @@ private:
                     n = ArchiveNumber::fromDouble(n.toDouble());
             }
             const QByteArray objCType(1, n.objCType());
-            writeSharedString(m_cStringType);
+            writeCachedSharedString(m_cStringType, m_cStringTypeIndex);
             writeCString(objCType);
             writeSharedString(objCType);
             TypeNode scalar;
@@ -464,7 +561,7 @@ private:
         }
         case Kind::Date: {
             writeClassChain(m_dateChain);
-            writeSharedString(m_doubleType);
+            writeCachedSharedString(m_doubleType, m_doubleTypeIndex);
             TypeNode scalar;
             scalar.code = 'd';
             writeFloatValue(scalar, value.dateSeconds());
@@ -475,7 +572,7 @@ private:
             const QByteArray bytes = value.toData();
             writeCountGroup(bytes.size());
             writeSharedString("[" + QByteArray::number(bytes.size()) + "c]");
-            m_out.append(bytes);
+            m_out.append(bytes.constData(), size_t(bytes.size()));
             return;
         }
         case Kind::Array: {
@@ -520,28 +617,38 @@ private:
         }
     }
 
-    const std::vector<TypeNode> &parsedTypes(std::string_view types)
+    GroupType &groupType(std::string_view types)
     {
-        const QByteArray key(types.data(), qsizetype(types.size()));
-        auto it = m_typeCache.find(key);
+        auto it = m_typeCache.find(types);
         if (it == m_typeCache.end()) {
             ParsedTypes parsed = parseTypes(types);
             if (!parsed.ok())
                 fail(parsed.error);
-            it = m_typeCache.insert(key, std::move(parsed.types));
+            GroupType group;
+            for (const auto &t : parsed.types)
+                if (t.hasValue())
+                    ++group.valueCount;
+            group.types = std::move(parsed.types);
+            it = m_typeCache.emplace(std::string(types), std::move(group)).first;
         }
-        return *it;
+        return it->second;
     }
 
 private:
-    QByteArray m_out;
+    // A plain buffer: bytes are appended one by one, without a call each.
+    std::string m_out;
     std::optional<ArchiveError> m_error;
     QHash<QByteArray, int> m_sharedStrings;
     QHash<QByteArray, int> m_cStrings;
     QHash<QString, int> m_classes;
     std::unordered_map<const void *, int> m_objects;
+    std::unordered_map<quint64, int> m_nodeObjects;
     std::vector<ArchiveValue> m_keepAlive;
-    QHash<QByteArray, std::vector<TypeNode>> m_typeCache;
+    struct TypeKeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, GroupType, TypeKeyHash, std::equal_to<>> m_typeCache;
     // Depth of the application objects being encoded, so that their groups nest correctly.
     std::vector<int> m_objectDepth;
     int m_nextObject = 0;
@@ -551,16 +658,21 @@ private:
     const QByteArray m_plusType = QByteArrayLiteral("+");
     const QByteArray m_cStringType = QByteArrayLiteral("*");
     const QByteArray m_doubleType = QByteArrayLiteral("d");
-    const ArchiveClassChain m_stringChain = {{QStringLiteral("NSString"), 1}, nsObject};
-    const ArchiveClassChain m_mutableStringChain = {{QStringLiteral("NSMutableString"), 1}, {QStringLiteral("NSString"), 1}, nsObject};
-    const ArchiveClassChain m_numberChain = {{QStringLiteral("NSNumber"), 0}, {QStringLiteral("NSValue"), 0}, nsObject};
-    const ArchiveClassChain m_dateChain = {{QStringLiteral("NSDate"), 0}, nsObject};
-    const ArchiveClassChain m_dataChain = {{QStringLiteral("NSData"), 0}, nsObject};
-    const ArchiveClassChain m_mutableDataChain = {{QStringLiteral("NSMutableData"), 0}, {QStringLiteral("NSData"), 0}, nsObject};
-    const ArchiveClassChain m_arrayChain = {{QStringLiteral("NSArray"), 0}, nsObject};
-    const ArchiveClassChain m_mutableArrayChain = {{QStringLiteral("NSMutableArray"), 0}, {QStringLiteral("NSArray"), 0}, nsObject};
-    const ArchiveClassChain m_dictionaryChain = {{QStringLiteral("NSDictionary"), 0}, nsObject};
-    const ArchiveClassChain m_mutableDictionaryChain = {{QStringLiteral("NSMutableDictionary"), 0}, {QStringLiteral("NSDictionary"), 0}, nsObject};
+    int m_objectTypeIndex = -1;
+    int m_intTypeIndex = -1;
+    int m_plusTypeIndex = -1;
+    int m_cStringTypeIndex = -1;
+    int m_doubleTypeIndex = -1;
+    KnownChain m_stringChain = {{{QStringLiteral("NSString"), 1}, nsObject}};
+    KnownChain m_mutableStringChain = {{{QStringLiteral("NSMutableString"), 1}, {QStringLiteral("NSString"), 1}, nsObject}};
+    KnownChain m_numberChain = {{{QStringLiteral("NSNumber"), 0}, {QStringLiteral("NSValue"), 0}, nsObject}};
+    KnownChain m_dateChain = {{{QStringLiteral("NSDate"), 0}, nsObject}};
+    KnownChain m_dataChain = {{{QStringLiteral("NSData"), 0}, nsObject}};
+    KnownChain m_mutableDataChain = {{{QStringLiteral("NSMutableData"), 0}, {QStringLiteral("NSData"), 0}, nsObject}};
+    KnownChain m_arrayChain = {{{QStringLiteral("NSArray"), 0}, nsObject}};
+    KnownChain m_mutableArrayChain = {{{QStringLiteral("NSMutableArray"), 0}, {QStringLiteral("NSArray"), 0}, nsObject}};
+    KnownChain m_dictionaryChain = {{{QStringLiteral("NSDictionary"), 0}, nsObject}};
+    KnownChain m_mutableDictionaryChain = {{{QStringLiteral("NSMutableDictionary"), 0}, {QStringLiteral("NSDictionary"), 0}, nsObject}};
 };
 
 TypedstreamWriter::TypedstreamWriter() : m_impl(std::make_unique<Impl>())
@@ -573,6 +685,11 @@ TypedstreamWriter::~TypedstreamWriter() = default;
 void TypedstreamWriter::encodeValuesOfObjCTypes(std::string_view types, std::span<const ArchiveValue> values)
 {
     m_impl->writeOwnerGroup(types, values);
+}
+
+void TypedstreamWriter::encodeNumber(std::string_view type, const ArchiveNumber &number)
+{
+    m_impl->writeNumberGroup(type, number);
 }
 
 void TypedstreamWriter::fail(const QString &message)

@@ -116,8 +116,9 @@ TEST(TypedstreamHostile, RetriedReadsCostTimeLinearInTheSize)
     const auto secondsToRead = [](const QByteArray &bytes) {
         const auto started = Clock::now();
         const ArchiveResult<ArchiveValue> result = TypedstreamReader().readRootObject(bytes);
-        if (!result.ok())
+        if (!result.ok()) {
             EXPECT_FALSE(result.errorMessage().isEmpty());
+        }
         return std::chrono::duration<double>(Clock::now() - started).count();
     };
     const QByteArray small = retriedArraysAroundAString(20, 256 * 1024);
@@ -162,8 +163,9 @@ TEST(TypedstreamHostile, EveryMangledByteIsReadOrRefusedSafely)
                 continue;
             }
             const ArchiveResult<QByteArray> again = TypedstreamWriter::archivedData(result.value());
-            if (again.ok())
+            if (again.ok()) {
                 EXPECT_TRUE(TypedstreamReader().readRootObject(again.value()).ok()) << "byte " << i;
+            }
         }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
