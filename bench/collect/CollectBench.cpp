@@ -6,7 +6,7 @@
 //       Illustrator documents placing linked images and using fonts copied into a font folder of
 //       its own —, scans it, then times the collect's copying (from the worker's start to the end
 //       of its copying) against `cp -a` of the same files into a new folder on the same file
-//       system, three times each, alternating. Prints the medians and their ratio.
+//       system, five times each, alternating. Prints the medians and their ratio.
 //   kestora-bench-collect COLLECTION DEST
 //       Scans the collection file's documents and collects them into DEST with the registered
 //       defaults, revealing nothing and going on at every confirmation; prints the copy log, one
@@ -400,7 +400,10 @@ int benchmark(const QString &dir, double gigabytes)
     std::vector<double> collectTimes;
     std::vector<double> cpTimes;
     int status = 0;
-    for (int round = 0; round < 3 && status == 0; ++round) {
+    // Five rounds: on a busy machine a round now and then waits for the disk, and the median
+    // of five leaves such a round out on either side.
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds && status == 0; ++round) {
         ::sync();
         const QString collectDest = outDir + QStringLiteral("/collect-%1").arg(round);
         const CollectResult result = collection.collectTo(collectDest);

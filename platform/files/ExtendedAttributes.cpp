@@ -15,20 +15,31 @@ public:
     std::optional<QByteArrayList> names(const QString &path, int *error) const override
     {
         const QByteArray native = QFile::encodeName(path);
+        return list([&](char *buffer, size_t size) { return listxattr(native.constData(), buffer, size); }, error);
+    }
+
+    std::optional<QByteArrayList> namesOfOpenFile(int fd, const QString &, int *error) const override
+    {
+        return list([fd](char *buffer, size_t size) { return flistxattr(fd, buffer, size); }, error);
+    }
+
+    template <typename List>
+    static std::optional<QByteArrayList> list(const List &listxattr, int *error)
+    {
         // Most files have no attributes or a short list: one call into a buffer on the stack.
         char small[1024];
-        const ssize_t quick = listxattr(native.constData(), small, sizeof small);
+        const ssize_t quick = listxattr(small, sizeof small);
         if (quick >= 0)
             return splitNames(small, quick);
         if (errno != ERANGE)
             return fail(error);
         // The list can grow between the two calls; try again a few times when it does.
         for (int attempt = 0; attempt < 4; ++attempt) {
-            const ssize_t size = listxattr(native.constData(), nullptr, 0);
+            const ssize_t size = listxattr(nullptr, 0);
             if (size < 0)
                 return fail(error);
             QByteArray buffer(qsizetype(size), '\0');
-            const ssize_t got = size == 0 ? 0 : listxattr(native.constData(), buffer.data(), size_t(size));
+            const ssize_t got = size == 0 ? 0 : listxattr(buffer.data(), size_t(size));
             if (got < 0 && errno == ERANGE)
                 continue;
             if (got < 0)

@@ -19,6 +19,13 @@ public:
     // The attribute names of the path (a symbolic link is followed); nullopt with the
     // errno in *error when the list can't be read (ENOTSUP/EOPNOTSUPP: the file system has none).
     virtual std::optional<QByteArrayList> names(const QString &path, int *error = nullptr) const = 0;
+    // The same for a file already open (fd) at the path: the system's answers it without looking
+    // the path up again; others answer names(path).
+    virtual std::optional<QByteArrayList> namesOfOpenFile(int fd, const QString &path, int *error = nullptr) const
+    {
+        (void)fd;
+        return names(path, error);
+    }
     // The value of one attribute; nullopt with ENODATA when it isn't there.
     virtual std::optional<QByteArray> value(const QString &path, const QByteArray &name,
                                             int *error = nullptr) const = 0;

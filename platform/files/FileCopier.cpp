@@ -187,23 +187,42 @@ struct FileCopier::Impl {
         posix::FileDescriptor in(::open(posix::nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
         if (!in.isValid())
             return reportErrno(source, source, errno);
+        return copyOpenFile(source, in, destination, s, metadata);
+    }
+
+    // The file open as `in`, whose status is s. The copy is worked on through its descriptor
+    // until it is done, so each path is looked up once.
+    bool copyOpenFile(const QString &source, posix::FileDescriptor &in, const QString &destination,
+                      const posix::Status &s, Metadata metadata)
+    {
         const QByteArray dest = posix::nativePath(destination);
         // O_EXCL: whatever appeared at the destination since the check is left alone.
         posix::FileDescriptor out(::open(dest.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.isValid())
             return reportErrno(source, destination, errno);
         made(destination);
-        int rc = posix::copyData(in.get(), out.get(), qint64(s.st.st_size));
-        if (!rc)
-            rc = out.close();
-        if (rc) {
+        const auto fail = [&](int rc) {
             out.reset();
             ::unlink(dest.constData()); // ours: made above with O_EXCL
             return reportErrno(source, destination, rc);
-        }
-        if (metadata == Metadata::Copy && !copyMacMetadata(source, destination))
+        };
+        const qsizetype slash = destination.lastIndexOf(QLatin1Char('/'));
+        bool &cloneRefused = copier.m_cloneRefused[{quint64(s.st.st_dev), destination.left(qMax<qsizetype>(slash, 0))}];
+        if (const int rc = posix::copyData(in.get(), out.get(), qint64(s.st.st_size), &cloneRefused))
+            return fail(rc);
+        if (metadata == Metadata::Copy && !copyMacMetadata(source, destination, in.get()))
             return false;
-        return finish(source, destination, s);
+        // Permissions and times last: the attributes need write access, and writing changes
+        // times.
+        if (::fchmod(out.get(), s.st.st_mode & 07777) != 0)
+            return reportErrno(source, destination, errno);
+        const timespec times[2] = { s.st.st_atim, s.st.st_mtim };
+        if (::futimens(out.get(), times) != 0)
+            return reportErrno(source, destination, errno);
+        // A write the disk refused late shows here: the copy is not whole.
+        if (const int rc = out.close())
+            return fail(rc);
+        return true;
     }
 
     // Permissions and times last: the attributes need write access, and writing changes times.
@@ -220,11 +239,13 @@ struct FileCopier::Impl {
 
     // Extended attributes, then the sidecar: copied from beside the source or from __MACOSX, or
     // written from the attributes that the destination refused.
-    bool copyMacMetadata(const QString &source, const QString &destination)
+    bool copyMacMetadata(const QString &source, const QString &destination, int sourceFd = -1)
     {
         bool sidecarFromAttributes = false;
         int listError = 0;
-        const std::optional<QByteArrayList> names = copier.m_sourceAttributes.names(source, &listError);
+        const std::optional<QByteArrayList> names = sourceFd >= 0
+            ? copier.m_sourceAttributes.namesOfOpenFile(sourceFd, source, &listError)
+            : copier.m_sourceAttributes.names(source, &listError);
         if (!names && !ExtendedAttributes::isUnsupported(listError)) {
             if (!report(source, posix::errorText(source, listError)))
                 return false;
@@ -324,14 +345,20 @@ bool FileCopier::copyItem(const QString &source, const QString &destination)
             impl.removeWhatWasMade();
         return false;
     };
+    // The common case of a collect, a plain file, is opened at once and its status read from
+    // it: a plain file can't hold its destination, so no paths need resolving. O_NONBLOCK keeps
+    // a FIFO from holding the open up; a plain file ignores it.
+    {
+        posix::FileDescriptor in(
+            ::open(posix::nativePath(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        posix::Status opened;
+        if (in.isValid() && ::fstat(in.get(), &opened.st) == 0 && S_ISREG(opened.st.st_mode)) {
+            impl.copyOpenFile(source, in, destination, opened, Impl::Metadata::Copy);
+            return finished();
+        }
+    }
     posix::Status s;
     const int statusError = posix::status(source, false, &s);
-    // A plain file can't hold its destination, and its status is known: the common case of a
-    // collect needs no resolving of paths.
-    if (statusError == 0 && S_ISREG(s.st.st_mode)) {
-        impl.copyNode(source, destination, s);
-        return finished();
-    }
     // A folder copied into itself would never end.
     const QString from = QFileInfo(source).canonicalFilePath();
     const QString intoFolder = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();

@@ -30,6 +30,9 @@
 
 #include <QString>
 
+#include <map>
+#include <utility>
+
 namespace kestora::platform {
 
 class ExtendedAttributes;
@@ -57,6 +60,8 @@ private:
     ExtendedAttributes &m_destinationAttributes;
     CopyErrorHandler m_handler;
     MacOSXFolderCache m_macOSXFolders;
+    // Source volume and destination folder pairs whose file systems can't share blocks.
+    std::map<std::pair<quint64, QString>, bool> m_cloneRefused;
     int m_failures = 0;
     bool m_stopped = false;
 };

@@ -115,11 +115,19 @@ bool wantsFallback(int error)
 
 } // namespace
 
-int copyData(int in, int out, qint64 expectedSize)
+int copyData(int in, int out, qint64 expectedSize, bool *cloneRefused)
 {
 #ifdef FICLONE
-    if (::ioctl(out, FICLONE, in) == 0)
-        return 0;
+    if (!cloneRefused || !*cloneRefused) {
+        if (::ioctl(out, FICLONE, in) == 0)
+            return 0;
+        // The file systems' own answers; others (EINVAL for a small file kept inline) are about
+        // this file only.
+        if (cloneRefused && (errno == EOPNOTSUPP || errno == ENOTTY || errno == ENOSYS || errno == EXDEV))
+            *cloneRefused = true;
+    }
+#else
+    (void)cloneRefused;
 #endif
     qint64 copied = 0;
     for (;;) {

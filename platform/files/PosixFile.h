@@ -64,7 +64,9 @@ int status(const QString &path, bool followLinks, Status *out);
 // can share the blocks, else copy_file_range, else reads and writes of a large buffer. Answers the
 // errno of the failure, else 0. expectedSize, when known (the size from the caller's status of
 // `in`), spares the check that the end was reached where copy_file_range ends where it should.
-int copyData(int in, int out, qint64 expectedSize = -1);
+// cloneRefused, when given, remembers that the file systems of a pair of files can't share
+// blocks, so the next pair of the same two skips asking.
+int copyData(int in, int out, qint64 expectedSize = -1, bool *cloneRefused = nullptr);
 
 // Writes all bytes, retrying on interruption and short writes; the errno, else 0.
 int writeAll(int fd, const char *data, size_t size);

@@ -503,3 +503,14 @@ TEST_F(FileCopierTest, TreeSizeCountsTheFilesBelowAFolderWithoutFollowingLinks)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Job"))));
     EXPECT_EQ(readFile(path(QStringLiteral("Big.bin"))), QByteArray(5000, 'c')); // the link's target stays
 }
+
+TEST_F(FileCopierTest, AFifoGivenAsTheSourceFailsAtOnce)
+{
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const QString pipe = path(QStringLiteral("photo.tif"));
+    ASSERT_EQ(mkfifo(native(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(files::copyItem(pipe, path(QStringLiteral("copy.tif")), recorder(false)));
+    ASSERT_EQ(m_failures.size(), 1);
+    EXPECT_TRUE(m_failures[0].error.contains(QStringLiteral("can't be copied"))) << m_failures[0].error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("copy.tif"))));
+}
