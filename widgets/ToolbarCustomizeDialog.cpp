@@ -39,7 +39,10 @@ ToolbarCustomizeDialog::ToolbarCustomizeDialog(Toolbar &toolbar, const QStringLi
     m_chosen->setDragDropMode(QAbstractItemView::InternalMove);
     for (QListWidget *list : {m_allowed, m_chosen}) {
         list->setIconSize(QSize(24, 24));
-        list->setMinimumWidth(220);
+        list->setUniformItemSizes(true);
+        list->setMinimumWidth(240);
+        // Every allowed item in view at once, without scrolling.
+        list->setMinimumHeight(qMax(allowed.size(), 8) * (list->fontMetrics().height() + 14) + 8);
     }
     fillChosen(current);
 
@@ -176,13 +179,6 @@ void ToolbarCustomizeDialog::updateButtons()
     for (const QListWidgetItem *row : m_allowed->selectedItems()) {
         const QString identifier = identifierOf(row);
         canAdd = canAdd || ToolbarItem::isStandardIdentifier(identifier) || !present.contains(identifier);
-    }
-    // Items already in the toolbar are shown as such in the palette.
-    for (int i = 0; i < m_allowed->count(); ++i) {
-        QListWidgetItem *row = m_allowed->item(i);
-        const QString identifier = identifierOf(row);
-        const bool placed = !ToolbarItem::isStandardIdentifier(identifier) && present.contains(identifier);
-        row->setForeground(placed ? palette().brush(QPalette::Disabled, QPalette::Text) : palette().brush(QPalette::Text));
     }
     const int current = m_chosen->currentRow();
     const bool chosenSelected = !m_chosen->selectedItems().isEmpty();

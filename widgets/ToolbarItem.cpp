@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -20,16 +22,48 @@ constexpr int kSpaceWidth = 32;
 // A view item's control over its label, as button items show their image over theirs.
 QWidget *labelledContainer(QWidget *view, const QString &label)
 {
+    // The toolbar gives the item the bar's full height: the control sits centred where the
+    // buttons have their images, the label at the foot, in line with the buttons' labels.
     auto *container = new QWidget;
     auto *column = new QVBoxLayout(container);
-    column->setContentsMargins(4, 2, 4, 2);
-    column->setSpacing(2);
+    column->setContentsMargins(4, 3, 4, 3);
+    column->setSpacing(0);
+    column->addStretch(1);
     column->addWidget(view, 0, Qt::AlignHCenter);
+    column->addStretch(1);
     auto *text = new QLabel(label, container);
     text->setObjectName(QStringLiteral("toolbarItemLabel"));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
     return container;
+}
+
+// The picture of a standard item in the customization palette: a dashed gap (with arrows when
+// it stretches), or a rule for the separator.
+QIcon standardItemImage(const QString &identifier)
+{
+    QPixmap picture(64, 64);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x5A, 0x60, 0x68);
+    if (identifier == ToolbarItem::SeparatorItemIdentifier) {
+        p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(32, 8), QPointF(32, 56));
+        return QIcon(picture);
+    }
+    p.setPen(QPen(ink, 3, Qt::DashLine));
+    p.drawRoundedRect(QRectF(6, 16, 52, 32), 4, 4);
+    if (identifier == ToolbarItem::FlexibleSpaceItemIdentifier) {
+        p.setPen(QPen(ink, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(16, 32), QPointF(48, 32));
+        for (const double x : {16.0, 48.0}) {
+            const double dx = x < 32 ? 7 : -7;
+            p.drawLine(QPointF(x, 32), QPointF(x + dx, 26));
+            p.drawLine(QPointF(x, 32), QPointF(x + dx, 38));
+        }
+    }
+    return QIcon(picture);
 }
 
 } // namespace
@@ -51,6 +85,7 @@ ToolbarItem *ToolbarItem::makeStandardItem(const QString &identifier, QObject *p
         item->setPaletteLabel(QObject::tr("Flexible Space"));
     else
         item->setPaletteLabel(QObject::tr("Separator"));
+    item->setImage(standardItemImage(identifier));
     return item;
 }
 

@@ -71,7 +71,9 @@ int main(int argc, char **argv)
 
     platform::DocumentController controller(
         platform::DocumentTypes::fromPropertyList(
-            platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDocumentTypes"))),
+            platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("CFBundleDocumentTypes")),
+            platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("UTExportedTypeDeclarations")),
+            platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("UTImportedTypeDeclarations"))),
         platform::Defaults::standard());
     controller.types().setOSTypeReader([](const QString &path) { return platform::MacFile(path).typeText(); });
     for (const QString &type : {MyDocument::DocumentType, MyDocument::IllustratorType})

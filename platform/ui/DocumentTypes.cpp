@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QMimeDatabase>
 #include <QVariantList>
 #include <QVariantMap>
@@ -45,15 +46,19 @@ QString DocumentType::fileDialogFilter() const
 {
     // The desktop's description of the type when it knows one; else the type name through the
     // string table, as the Mac localizes CFBundleTypeName.
-    QString label = localizedString(name);
+    // The declared display name first: the type name is the program's own word
+    // ("DocumentType"), not one to show.
+    QString label = displayName.isEmpty() ? QString() : localizedString(displayName);
     static const QMimeDatabase mimeDatabase;
     for (const QString &mimeName : mimeTypes) {
-        const QMimeType mime = mimeDatabase.mimeTypeForName(mimeName);
-        if (mime.isValid() && !mime.comment().isEmpty()) {
-            label = mime.comment();
+        if (!label.isEmpty())
             break;
-        }
+        const QMimeType mime = mimeDatabase.mimeTypeForName(mimeName);
+        if (mime.isValid() && !mime.comment().isEmpty())
+            label = mime.comment();
     }
+    if (label.isEmpty())
+        label = localizedString(name);
     QStringList patterns;
     for (const QString &extension : extensions)
         patterns << QStringLiteral("*.") + extension;
@@ -68,8 +73,21 @@ bool hasTypedStreamHeader(QByteArrayView bytes)
     return tag == QByteArrayView("streamtyped") || tag == QByteArrayView("typedstream");
 }
 
-DocumentTypes DocumentTypes::fromPropertyList(const QVariant &documentTypes)
+DocumentTypes DocumentTypes::fromPropertyList(const QVariant &documentTypes, const QVariant &exportedTypes,
+                                              const QVariant &importedTypes)
 {
+    // UTTypeIdentifier → UTTypeDescription; an exported declaration wins over an imported one.
+    QMap<QString, QString> descriptions;
+    for (const QVariant &declarations : {importedTypes, exportedTypes}) {
+        const QVariantList list = declarations.toList();
+        for (const QVariant &declaration : list) {
+            const QVariantMap map = declaration.toMap();
+            const QString identifier = map.value(QStringLiteral("UTTypeIdentifier")).toString();
+            const QString description = map.value(QStringLiteral("UTTypeDescription")).toString();
+            if (!identifier.isEmpty() && !description.isEmpty())
+                descriptions.insert(identifier, description);
+        }
+    }
     std::vector<DocumentType> types;
     const QVariantList list = documentTypes.toList();
     for (const QVariant &entry : list) {
@@ -85,6 +103,12 @@ DocumentTypes DocumentTypes::fromPropertyList(const QVariant &documentTypes)
         type.osTypes = stringList(map.value(QStringLiteral("CFBundleTypeOSTypes")));
         type.mimeTypes = stringList(map.value(QStringLiteral("CFBundleTypeMIMETypes")));
         type.documentClass = map.value(QStringLiteral("NSDocumentClass")).toString();
+        for (const QString &contentType : stringList(map.value(QStringLiteral("LSItemContentTypes")))) {
+            if (descriptions.contains(contentType)) {
+                type.displayName = descriptions.value(contentType);
+                break;
+            }
+        }
         types.push_back(std::move(type));
     }
     return DocumentTypes(std::move(types));

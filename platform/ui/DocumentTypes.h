@@ -24,11 +24,13 @@ struct DocumentType {
     QStringList osTypes;       // CFBundleTypeOSTypes: four-character HFS type codes
     QStringList mimeTypes;     // CFBundleTypeMIMETypes
     QString documentClass;     // NSDocumentClass
+    QString displayName = {};  // what panels call it: the UTTypeDescription of its content type
 
     bool isWritable() const { return role == Role::Editor; }
     // The extension a saved file gets: the first one listed.
     QString defaultExtension() const { return extensions.value(0); }
-    // "Kestora Collection (*.kestora)", for open and save panels.
+    // "Kestora Collection (*.kestora)", for open and save panels: the display name through the
+    // string table, else the desktop's description of its MIME type, else its name.
     QString fileDialogFilter() const;
 };
 
@@ -39,8 +41,11 @@ bool hasTypedStreamHeader(QByteArrayView bytes);
 class DocumentTypes {
 public:
     // Reads the type dictionaries of a CFBundleDocumentTypes value (a list of maps). Entries
-    // that are not maps or have no name are skipped.
-    static DocumentTypes fromPropertyList(const QVariant &documentTypes);
+    // that are not maps or have no name are skipped. A type's display name comes from the
+    // declaration (UTExportedTypeDeclarations, UTImportedTypeDeclarations: lists of maps) of
+    // the first of its LSItemContentTypes that is declared.
+    static DocumentTypes fromPropertyList(const QVariant &documentTypes, const QVariant &exportedTypes = {},
+                                          const QVariant &importedTypes = {});
 
     DocumentTypes() = default;
     explicit DocumentTypes(std::vector<DocumentType> types);

@@ -10,6 +10,7 @@
 #include "platform/fonts/FontRegistry.h"
 #include "tests/document/window/MyDocumentTestSupport.h"
 #include "tests/fixtures/fonts/FontFixture.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/fixtures/DocumentFixtures.h"
 #include "tests/support/scanning/ScanTestSupport.h"
 
@@ -82,34 +83,6 @@ public:
     QStringList revealed;
     int beeps = 0;
 };
-
-// Screenshots of the states the tests reach, taken when KESTORA_ROAD_SCREENSHOTS names a folder
-// and the tests run on an X server (tools/screenshots/take.sh runs them under Xvfb); otherwise
-// nothing is taken.
-inline QString screenshotFolder()
-{
-    return qEnvironmentVariable("KESTORA_ROAD_SCREENSHOTS");
-}
-
-// Lets the windows draw, then grabs the screen as name.png.
-inline void snapshot(const QString &name)
-{
-    const QString folder = screenshotFolder();
-    if (folder.isEmpty())
-        return;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->repaint();
-    QCoreApplication::processEvents();
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QStringLiteral("root"),
-                                      QDir(folder).filePath(name + QStringLiteral(".png"))});
-    EXPECT_EQ(rc, 0) << "import failed for " << qPrintable(name);
-}
 
 class RoadTest : public MyDocumentTest {
 protected:

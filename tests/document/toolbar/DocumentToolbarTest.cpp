@@ -6,10 +6,14 @@
 #include "document/DocumentToolbar.h"
 #include "widgets/KSOutlineView.h"
 #include "tests/document/window/MyDocumentTestSupport.h"
+#include "tests/support/Screenshots.h"
 #include "widgets/SegmentedControl.h"
+#include "widgets/ToolbarCustomizeDialog.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -280,6 +284,35 @@ TEST_F(DocumentToolbarTest, RevealAndOpenGoToTheDesktopAndBeepWhenItCannot)
     EXPECT_EQ(desktop->beeps, 1);
     open.trigger();
     EXPECT_EQ(desktop->beeps, 2);
+    doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
+}
+
+TEST_F(DocumentToolbarTest, TheToolbarItsMenuAndItsCustomizeDialogAsAUserSeesThem)
+{
+    auto doc = makeDocument();
+    doc->showWindows();
+    doc->window()->resize(1100, 640);
+    const KSDocFileList added = doc->addDocumentsFromPathsInArray(
+        {makeFile(QStringLiteral("Poster.ai")), makeFile(QStringLiteral("Flyer.ai"))});
+    select(*doc, {added.front()});
+    Toolbar &toolbar = doc->toolbar()->toolbar();
+    // Every item's text fits: the bar is wide enough for the whole default set.
+    EXPECT_LE(toolbar.bar()->sizeHint().width(), doc->window()->width());
+    kestora::test::snapshot(QStringLiteral("toolbar-1-window"));
+
+    std::unique_ptr<QMenu> menu = toolbar.contextMenu();
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->popup(toolbar.bar()->mapToGlobal(QPoint(300, 20)));
+    kestora::test::snapshot(QStringLiteral("toolbar-2-context-menu"));
+    menu->close();
+
+    ToolbarCustomizeDialog dialog(toolbar, toolbar.allowedItemIdentifiers(), toolbar.itemIdentifiers(),
+                                  toolbar.defaultItemIdentifiers(), doc->window());
+    EXPECT_EQ(dialog.allowedList()->count(), DocumentToolbar::allowedItemIdentifiers().size());
+    EXPECT_EQ(dialog.chosenIdentifiers(), DocumentToolbar::defaultItemIdentifiers());
+    dialog.show();
+    kestora::test::snapshot(QStringLiteral("toolbar-3-customize"));
+    dialog.reject();
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
 

@@ -39,6 +39,38 @@ TEST(DocumentTypesFromInfoPlist, ReadsTheApplicationsDeclaredTypes)
     EXPECT_EQ(types.archiveType(), collection);
 }
 
+TEST(DocumentTypesFromInfoPlist, PanelsNameTheTypesByTheirDeclaredDescriptions)
+{
+    const platform::Bundle &bundle = platform::Bundle::main();
+    const DocumentTypes types = DocumentTypes::fromPropertyList(
+        bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleDocumentTypes")),
+        bundle.objectForInfoDictionaryKey(QStringLiteral("UTExportedTypeDeclarations")),
+        bundle.objectForInfoDictionaryKey(QStringLiteral("UTImportedTypeDeclarations")));
+    const platform::DocumentType *collection = types.type(QStringLiteral("DocumentType"));
+    ASSERT_NE(collection, nullptr);
+    EXPECT_EQ(collection->displayName, QStringLiteral("Kestora Collection"));
+    EXPECT_EQ(collection->fileDialogFilter(), QStringLiteral("Kestora Collection (*.kestora)"));
+    EXPECT_TRUE(types.openPanelFilters().contains(QStringLiteral("Kestora Collection (*.kestora)")));
+    for (const QString &filter : types.openPanelFilters())
+        EXPECT_FALSE(filter.contains(QStringLiteral("DocumentType"))) << qPrintable(filter);
+
+    // An exported declaration names the type over an imported one of the same identifier; a
+    // content type that nothing declares names nothing, and the type name is the last resort.
+    const QVariantList docTypes{QVariantMap{{QStringLiteral("CFBundleTypeName"), QStringLiteral("Plain")},
+                                            {QStringLiteral("CFBundleTypeExtensions"), QStringList{QStringLiteral("pl")}},
+                                            {QStringLiteral("LSItemContentTypes"),
+                                             QStringList{QStringLiteral("x.undeclared"), QStringLiteral("x.plain")}}}};
+    const QVariantList exported{QVariantMap{{QStringLiteral("UTTypeIdentifier"), QStringLiteral("x.plain")},
+                                            {QStringLiteral("UTTypeDescription"), QStringLiteral("Plain Text")}}};
+    const QVariantList imported{QVariantMap{{QStringLiteral("UTTypeIdentifier"), QStringLiteral("x.plain")},
+                                            {QStringLiteral("UTTypeDescription"), QStringLiteral("Someone's Plain")}}};
+    EXPECT_EQ(DocumentTypes::fromPropertyList(docTypes, exported, imported).type(QStringLiteral("Plain"))->displayName,
+              QStringLiteral("Plain Text"));
+    const DocumentTypes undeclared = DocumentTypes::fromPropertyList(docTypes);
+    EXPECT_TRUE(undeclared.type(QStringLiteral("Plain"))->displayName.isEmpty());
+    EXPECT_EQ(undeclared.type(QStringLiteral("Plain"))->fileDialogFilter(), QStringLiteral("Plain (*.pl)"));
+}
+
 TEST(DocumentTypesFromInfoPlist, SkipsEntriesThatAreNotTypes)
 {
     const QVariantList declared{
