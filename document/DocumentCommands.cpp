@@ -51,6 +51,9 @@ const Command kCommands[] = {
     {"toggleInfo:", [](MyDocument &d, ToolbarItem *) { d.toggleInfo(); }},
     {"showInfo:", [](MyDocument &d, ToolbarItem *) { d.showInfo(); }},
     {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
+    {"toggleInfo:", [](MyDocument &d, ToolbarItem *) { d.toggleInfo(); }},
+    {"showInfo:", [](MyDocument &d, ToolbarItem *) { d.showInfo(); }},
+    {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
     {"selectViewAction:",
      [](MyDocument &d, ToolbarItem *sender) {
          const std::optional<int> segment = selectedSegmentOf(sender);
@@ -136,6 +139,7 @@ MenuSpec collectionMenu(MyDocument &document)
         MenuCommand::separator(),
         command("revealInFinder", "Show in File Manager", QKeySequence(), "revealInFinder:"),
         command("openInEditor", "Open with Application", QKeySequence(), "openInEditor:"),
+        command("toggleInfo", "Show Info", QKeySequence(Qt::CTRL | Qt::Key_I), "toggleInfo:"),
         MenuCommand::separator(),
         command("collect", "Collect Document", QKeySequence(), "collectFiles:"),
         command("showNotes", "Show Notes", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), "showNotes:"),

@@ -25,7 +25,8 @@ void revealInFinder(MyDocument &document);
 void openInEditor(MyDocument &document);
 
 // The window's "Collection" menu: adding and removing documents, scanning, the current entry's
-// file, collecting and the notes; every item asks the rules as the menu opens.
+// file, the info pane, collecting and the notes; every item asks the rules as the menu opens
+// (and the info pane's item its title).
 kestora::platform::MenuSpec collectionMenu(MyDocument &document);
 
 } // namespace DocumentCommands

@@ -5,9 +5,6 @@
 #include "widgets/SegmentedControl.h"
 #include "widgets/ToolbarItem.h"
 
-#include <QMainWindow>
-#include <QSplitter>
-
 #include <algorithm>
 
 using kestora::platform::localizedString;
@@ -57,17 +54,7 @@ KSDocFileRef MyDocumentValidationState::currDocFile() const
 
 bool MyDocumentValidationState::infoViewIsCollapsed() const
 {
-    // The pane is found by its name in the window, so the rule holds for whatever lays it out.
-    const QMainWindow *window = m_document.window();
-    const QWidget *infoView = window ? window->findChild<QWidget *>(QStringLiteral("infoView")) : nullptr;
-    if (!infoView || infoView->isHidden())
-        return true;
-    const auto *split = qobject_cast<const QSplitter *>(infoView->parentWidget());
-    if (!split)
-        return false;
-    const int at = split->indexOf(const_cast<QWidget *>(infoView));
-    const QList<int> sizes = split->sizes();
-    return at >= 0 && at < sizes.size() && sizes[at] == 0;
+    return m_document.infoIsCollapsed();
 }
 
 bool MyDocumentValidationState::imageFlowIsVisible() const

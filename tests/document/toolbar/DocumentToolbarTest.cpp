@@ -191,6 +191,25 @@ TEST_F(DocumentToolbarTest, ButtonsAndSegmentsRunTheDocumentsCommands)
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
 
+TEST_F(DocumentToolbarTest, TheInfoItemShowsAndHidesTheInfoPaneAndTheMenuItemSaysWhich)
+{
+    auto doc = makeDocument();
+    doc->showWindows();
+    ToolbarItem *info = item(*doc, QStringLiteral("Info"));
+    EXPECT_TRUE(info->isEnabled());
+    const kestora::platform::MenuCommand menuItem = menuCommand(*doc, QStringLiteral("toggleInfo"));
+    ASSERT_TRUE(menuItem.title);
+    for (int round = 0; round < 2; ++round) {
+        const bool collapsed = doc->infoIsCollapsed();
+        EXPECT_EQ(menuItem.title(), collapsed ? QStringLiteral("Show Info") : QStringLiteral("Hide Info"));
+        info->toolbarAction()->trigger();
+        EXPECT_TRUE(spinUntil([&] { return doc->infoIsCollapsed() != collapsed; }))
+            << "the pane is " << (collapsed ? "shown" : "hidden") << " by the item";
+        EXPECT_EQ(menuItem.title(), collapsed ? QStringLiteral("Hide Info") : QStringLiteral("Show Info"));
+        EXPECT_EQ(info->label(), QStringLiteral("Info")) << "the toolbar item keeps its label";
+    }
+}
+
 TEST_F(DocumentToolbarTest, SelectViewAsksForTheViewOfItsSegment)
 {
     auto doc = makeDocument();
