@@ -104,7 +104,21 @@ void KSOutlineView::setTableColumns(const std::vector<KSTableColumn> &columns)
         header()->setSectionResizeMode(static_cast<int>(i), QHeaderView::Interactive);
         header()->resizeSection(static_cast<int>(i), std::max(columns[i].width, columns[i].minWidth));
     }
+    setOutlineTableColumn(QStringLiteral("name"));
     fitColumns();
+}
+
+void KSOutlineView::setOutlineTableColumn(const QString &identifier)
+{
+    setTreePosition(std::max(0, columnIndex(identifier)));
+}
+
+QString KSOutlineView::outlineTableColumn() const
+{
+    const auto &columns = m_model->columns();
+    const int position = treePosition();
+    return position >= 0 && position < static_cast<int>(columns.size()) ? columns[static_cast<size_t>(position)].identifier
+                                                                       : QString();
 }
 
 const std::vector<KSTableColumn> &KSOutlineView::tableColumns() const
@@ -177,7 +191,7 @@ void KSOutlineView::setColumnWidthForValues(const QString &identifier, const QSt
     int cellRoom = extra;
     if (spec.cell == KSTableColumn::Cell::ImageAndText)
         cellRoom += m_rowHeight + 9; // an icon scaled to the row, with its 6 + 3 around it
-    if (column == header()->logicalIndex(0))
+    if (column == treePosition())
         cellRoom += indentation(); // the disclosure marks
     int width = widthForValues(fontMetrics(), values, cellRoom);
     // The header's title (with room for the sort mark) must fit as well.

@@ -48,6 +48,10 @@ public:
     void setTableColumns(const std::vector<KSTableColumn> &columns);
     const std::vector<KSTableColumn> &tableColumns() const;
     int columnIndex(const QString &identifier) const;
+    // The column that shows the disclosure marks and the indentation: "name" when there is one,
+    // else the first, unless set otherwise.
+    void setOutlineTableColumn(const QString &identifier);
+    QString outlineTableColumn() const;
     void setColumnWidth(const QString &identifier, int width);
     // Sets the column wide enough for the widest of values in the view's font (plus the room of
     // its cell: icon, margins), and at least that wide when fitting.

@@ -414,4 +414,20 @@ TEST_F(OutlineViewTest, DropsOfRegisteredTypesGoToTheSource)
     EXPECT_EQ(dropping.accepted.size(), 1u);
 }
 
+TEST_F(OutlineViewTest, DisclosureMarksAndIndentationBelongToTheNameColumn)
+{
+    EXPECT_EQ(view.outlineTableColumn(), "name");
+    view.show();
+    view.expandItem(docA, true);
+    KSOutlineModel *model = view.outlineModel();
+    const int check = view.columnIndex("check");
+    const int name = view.columnIndex("name");
+    const QRect docCheck = view.visualRect(model->indexForItem(docA, check));
+    const QRect imageCheck = view.visualRect(model->indexForItem(imageA, check));
+    EXPECT_EQ(docCheck.left(), imageCheck.left()) << "check boxes line up at every depth";
+    EXPECT_EQ(docCheck.width(), imageCheck.width());
+    EXPECT_GT(view.visualRect(model->indexForItem(imageA, name)).left(),
+              view.visualRect(model->indexForItem(docA, name)).left());
+}
+
 } // namespace
