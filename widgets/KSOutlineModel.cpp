@@ -87,6 +87,10 @@ KSOutlineModel::Node *KSOutlineModel::loadedChildren(Node *node) const
     if (node->loaded || !m_dataSource || m_reloadDepth > 0)
         return node;
     node->loaded = true;
+    // A row whose item the source answered as none stays an empty leaf: asking for its
+    // children would ask for the top level again.
+    if (node != m_root.get() && !node->item)
+        return node;
     const int count = std::max(0, m_dataSource->numberOfChildrenOfItem(m_view, node->item));
     node->children.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -157,7 +161,7 @@ CellState KSOutlineModel::cellState(const QModelIndex &index) const
     const KSTableColumn &column = m_columns[static_cast<size_t>(index.column())];
     cell.alignment = column.alignment;
     cell.allowsMixedState = column.allowsMixedState;
-    if (m_delegate)
+    if (m_delegate && nodeForIndex(index)->item)
         m_delegate->willDisplayCell(m_view, cell, column.identifier, nodeForIndex(index)->item);
     return cell;
 }
@@ -167,7 +171,8 @@ QString KSOutlineModel::textForIndex(const QModelIndex &index) const
     if (!m_dataSource || !index.isValid() || index.column() >= static_cast<int>(m_columns.size()))
         return {};
     const KSTableColumn &column = m_columns[static_cast<size_t>(index.column())];
-    if (column.cell == KSTableColumn::Cell::CheckBox || column.cell == KSTableColumn::Cell::Image)
+    if (column.cell == KSTableColumn::Cell::CheckBox || column.cell == KSTableColumn::Cell::Image
+        || !nodeForIndex(index)->item)
         return {};
     const QVariant value = m_dataSource->objectValueForTableColumn(m_view, column.identifier, nodeForIndex(index)->item);
     if (column.formatter)
@@ -218,6 +223,8 @@ bool KSOutlineModel::hasChildren(const QModelIndex &parent) const
     if (parent.column() > 0 || !m_dataSource || m_reloadDepth > 0)
         return false;
     Node *node = nodeForIndex(parent);
+    if (!node->item)
+        return false;
     if (node->loaded && !node->children.empty())
         return true;
     return m_dataSource->isItemExpandable(m_view, node->item);
@@ -257,6 +264,8 @@ bool KSOutlineModel::setData(const QModelIndex &index, const QVariant &value, in
         return false;
     const KSTableColumn &column = m_columns[static_cast<size_t>(index.column())];
     Node *node = nodeForIndex(index);
+    if (!node->item)
+        return false;
     if (role == Qt::CheckStateRole && column.cell == KSTableColumn::Cell::CheckBox) {
         const CellState cell = cellState(index);
         if (!cell.enabled)

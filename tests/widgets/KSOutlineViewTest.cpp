@@ -430,4 +430,36 @@ TEST_F(OutlineViewTest, DisclosureMarksAndIndentationBelongToTheNameColumn)
               view.visualRect(model->indexForItem(docA, name)).left());
 }
 
+TEST_F(OutlineViewTest, AChildAnsweredAsNoneIsAnEmptyRow)
+{
+    // A source that miscounts answers none for a child; that row must not stand for the top
+    // level (whose rows would then repeat below it without end).
+    class Miscounting : public FakeOutline {
+    public:
+        int numberOfChildrenOfItem(KSOutlineView *v, const OutlineItem &item) override
+        {
+            return FakeOutline::numberOfChildrenOfItem(v, item) + (item ? 0 : 1);
+        }
+        OutlineItem childOfItem(KSOutlineView *v, int index, const OutlineItem &item) override
+        {
+            if (!item && index == static_cast<int>(top.size()))
+                return {};
+            return FakeOutline::childOfItem(v, index, item);
+        }
+    } miscounting;
+    miscounting.top = outline.top;
+    miscounting.attach(view);
+    view.show();
+    EXPECT_EQ(view.numberOfRows(), 3);
+    EXPECT_EQ(view.itemAtRow(2), nullptr);
+    KSOutlineModel *model = view.outlineModel();
+    const QModelIndex empty = model->index(2, 0);
+    EXPECT_FALSE(model->hasChildren(empty));
+    EXPECT_EQ(model->rowCount(empty), 0);
+    EXPECT_FALSE(model->setData(empty, {}, Qt::CheckStateRole));
+    view.viewport()->grab();
+    view.selectRowIndexes({2}, false);
+    view.reloadData();
+}
+
 } // namespace
