@@ -62,6 +62,16 @@ const Command kCommands[] = {
      }},
 };
 
+// Hands the current entry's file to the desktop; nothing without one, a beep when it refuses.
+void passCurrentFileToDesktop(MyDocument &document, bool (MyDocumentPrompts::*desktop)(const QString &path))
+{
+    const KSDocFileRef current = document.currDocFile();
+    if (!current || current->path().isEmpty())
+        return;
+    if (!(document.prompts().*desktop)(current->path()))
+        document.prompts().beep();
+}
+
 const Command *commandFor(const QString &action)
 {
     const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -86,20 +96,12 @@ void perform(MyDocument &document, const QString &action, ToolbarItem *sender)
 
 void revealInFinder(MyDocument &document)
 {
-    const KSDocFileRef current = document.currDocFile();
-    if (!current || current->path().isEmpty())
-        return;
-    if (!document.prompts().revealFile(current->path()))
-        document.prompts().beep();
+    passCurrentFileToDesktop(document, &MyDocumentPrompts::revealFile);
 }
 
 void openInEditor(MyDocument &document)
 {
-    const KSDocFileRef current = document.currDocFile();
-    if (!current || current->path().isEmpty())
-        return;
-    if (!document.prompts().openFile(current->path()))
-        document.prompts().beep();
+    passCurrentFileToDesktop(document, &MyDocumentPrompts::openFile);
 }
 
 MenuSpec collectionMenu(MyDocument &document)

@@ -21,6 +21,14 @@ QIcon toolbarImage(const char *name)
     return QIcon(QStringLiteral(":/images/%1.png").arg(QLatin1String(name)));
 }
 
+void describe(ToolbarItem &item, const char *label, const char *toolTip, const char *image, const char *action)
+{
+    item.setLabel(localizedString(label));
+    item.setToolTip(localizedString(toolTip));
+    item.setImage(toolbarImage(image));
+    item.setAction(QString::fromLatin1(action));
+}
+
 // The button items of the window, in the order of the allowed list.
 struct ButtonItem {
     const char *identifier;
@@ -43,6 +51,28 @@ const ButtonItem kButtonItems[] = {
     {"Collect Document", "Collect Document", "Collect the documents, images and fonts into a new folder",
      "ToolbarCollectDocument", "collectFiles:"},
     {"Info", "Info", "Show or hide the information pane", "ToolbarInfo", "toggleInfo:"},
+};
+
+// The segmented items: add or remove; the lists alone or with the cover flow above them.
+struct Segment {
+    const char *image;
+    const char *toolTip;
+};
+struct SegmentedItem {
+    const char *identifier;
+    const char *label;
+    const char *toolTip;
+    const char *action;
+    SegmentedControl::TrackingMode mode;
+    Segment segments[2];
+};
+const SegmentedItem kSegmentedItems[] = {
+    {"AddRemove", "Add/Remove", "Add documents, or remove the selected ones", "addRemoveDocumentsAction:",
+     SegmentedControl::TrackingMode::Momentary,
+     {{"ToolbarSegmentAdd", "Add Document"}, {"ToolbarSegmentRemove", "Remove Document"}}},
+    {"SelectView", "View", "Show the lists alone, or the cover flow above them", "selectViewAction:",
+     SegmentedControl::TrackingMode::SelectOne,
+     {{"ToolbarViewLists", "Lists"}, {"ToolbarViewCoverFlow", "Cover Flow"}}},
 };
 
 } // namespace
@@ -87,44 +117,27 @@ void DocumentToolbar::registerItems()
 {
     for (const ButtonItem &b : kButtonItems) {
         auto *item = new VDButtonToolbarItem(QString::fromUtf8(b.identifier));
-        item->setLabel(localizedString(b.label));
-        item->setToolTip(localizedString(b.toolTip));
-        item->setImage(toolbarImage(b.image));
-        item->setAction(QString::fromLatin1(b.action));
+        describe(*item, b.label, b.toolTip, b.image, b.action);
         item->setTarget(this);
         m_toolbar->registerItem(item);
     }
 
-    auto *addRemove = new VDToolbarItem(QStringLiteral("AddRemove"));
-    addRemove->setLabel(localizedString("Add/Remove"));
-    addRemove->setToolTip(localizedString("Add documents, or remove the selected ones"));
-    addRemove->setImage(toolbarImage("ToolbarAddDocument"));
-    addRemove->setAction(QStringLiteral("addRemoveDocumentsAction:"));
-    addRemove->setTarget(this);
-    auto *addRemoveControl = new SegmentedControl(2, SegmentedControl::TrackingMode::Momentary);
-    addRemoveControl->setImage(toolbarImage("ToolbarSegmentAdd"), 0);
-    addRemoveControl->setToolTip(localizedString("Add Document"), 0);
-    addRemoveControl->setImage(toolbarImage("ToolbarSegmentRemove"), 1);
-    addRemoveControl->setToolTip(localizedString("Remove Document"), 1);
-    addRemove->setView(addRemoveControl);
-    connect(addRemoveControl, &SegmentedControl::activated, addRemove, [addRemove] { addRemove->sendAction(); });
-    m_toolbar->registerItem(addRemove);
-
-    auto *selectView = new VDToolbarItem(QStringLiteral("SelectView"));
-    selectView->setLabel(localizedString("View"));
-    selectView->setToolTip(localizedString("Show the lists alone, or the cover flow above them"));
-    selectView->setImage(toolbarImage("ToolbarViewCoverFlow"));
-    selectView->setAction(QStringLiteral("selectViewAction:"));
-    selectView->setTarget(this);
-    auto *selectViewControl = new SegmentedControl(2, SegmentedControl::TrackingMode::SelectOne);
-    selectViewControl->setImage(toolbarImage("ToolbarViewLists"), 0);
-    selectViewControl->setToolTip(localizedString("Lists"), 0);
-    selectViewControl->setImage(toolbarImage("ToolbarViewCoverFlow"), 1);
-    selectViewControl->setToolTip(localizedString("Cover Flow"), 1);
-    selectViewControl->setSelectedSegment(0);
-    selectView->setView(selectViewControl);
-    connect(selectViewControl, &SegmentedControl::activated, selectView, [selectView] { selectView->sendAction(); });
-    m_toolbar->registerItem(selectView);
+    for (const SegmentedItem &g : kSegmentedItems) {
+        auto *item = new VDToolbarItem(QString::fromLatin1(g.identifier));
+        // The palette shows the first segment's picture.
+        describe(*item, g.label, g.toolTip, g.segments[0].image, g.action);
+        item->setTarget(this);
+        auto *control = new SegmentedControl(2, g.mode);
+        for (int i = 0; i < 2; ++i) {
+            control->setImage(toolbarImage(g.segments[i].image), i);
+            control->setToolTip(localizedString(g.segments[i].toolTip), i);
+        }
+        if (g.mode == SegmentedControl::TrackingMode::SelectOne)
+            control->setSelectedSegment(0);
+        item->setView(control);
+        connect(control, &SegmentedControl::activated, item, [item] { item->sendAction(); });
+        m_toolbar->registerItem(item);
+    }
 }
 
 void DocumentToolbar::validateToolbarItems()
