@@ -158,6 +158,7 @@ private:
     struct FileScan {
         bool accepted = false;
         bool couldNotRead = false;
+        bool cancelled = false;
         ScanLists lists;
     };
     // An entry's new children, built off the tree (the placed EPS images among them carry their
@@ -165,6 +166,7 @@ private:
     struct EntryScan {
         KSDocFileList children;
         bool couldNotRead = false;
+        bool cancelled = false; // somewhere in its tree: nothing of it may be attached
     };
     // Every file scanned in this top entry's tree so far: the files being scanned (a cycle comes
     // back to one of them) and those done (a repeat would list their fonts once more).
@@ -209,6 +211,7 @@ private:
     KSDocFileList m_docFiles;
     bool m_onlyNeedingScan;
     QObject *m_document = nullptr;
+    std::shared_ptr<const std::atomic<bool>> m_cancel;
     QString m_sortKey;
     std::map<QString, FileScan> m_files;
     int m_missing = 0;
@@ -233,6 +236,7 @@ void ScanOrchestrator::Run::execute()
         m_sortKey = host.scanSortKey();
         host.scanWillOpenSheet();
         sheet.openStatusSheet();
+        m_cancel = sheet.cancelFlag();
         sheet.clearProgressWithCount(int(m_docFiles.size()));
         started = true;
     });
@@ -281,6 +285,17 @@ void ScanOrchestrator::Run::execute()
         Recursion recursion;
         recursion.seen.insert(fileKey(path));
         outcome.children = buildChildren(path, recursion, outcome, outcome.couldNotRead);
+        if (outcome.cancelled) {
+            // Not scanned after all: the entry keeps its old children and still needs a scan.
+            onMain([&] {
+                if (!owner().isAttached(entry))
+                    return;
+                entry->setNeedsScan(true);
+                entry->updateStatusLevel();
+                owner().m_host.scanUpdateUI();
+            });
+            break;
+        }
 
         std::vector<Relinked> relinked;
         const bool documentStillOpen = onMain([&] {
@@ -313,8 +328,9 @@ const ScanOrchestrator::Run::FileScan &ScanOrchestrator::Run::scanFile(const QSt
         return found->second;
     FileScan scan;
     ScanDetails details;
-    scan.accepted = m_scan(m_document, path, scan.lists, &details);
-    scan.couldNotRead = scan.accepted && details.couldNotRead;
+    scan.accepted = m_scan(m_document, path, scan.lists, &details, m_cancel.get());
+    scan.couldNotRead = scan.accepted && details.needsManualCheck();
+    scan.cancelled = details.cancelled;
     return m_files.emplace(key, std::move(scan)).first->second;
 }
 
@@ -324,7 +340,9 @@ KSDocFileList ScanOrchestrator::Run::buildChildren(const QString &path, Recursio
     const FileScan &scan = scanFile(path);
     couldNotRead = scan.couldNotRead;
     KSDocFileList children;
-    if (!scan.accepted)
+    if (scan.cancelled)
+        outcome.cancelled = true;
+    if (!scan.accepted || outcome.cancelled)
         return children;
 
     // Every occurrence gets entries of its own: the cached lists stay off every tree.
@@ -337,7 +355,7 @@ KSDocFileList ScanOrchestrator::Run::buildChildren(const QString &path, Recursio
         if (defaults().boolForKey(kScanPlacedImagesForFontsKey)) {
             for (const KSDocFileList *list : {&placed, &embedded})
                 for (const KSDocFileRef &image : *list)
-                    if (isEpsImage(image) && image->exists())
+                    if (isEpsImage(image) && image->exists() && !outcome.cancelled)
                         scanPlacedImage(image, recursion, outcome);
         }
         KSDocFileRef images =
@@ -513,8 +531,9 @@ ScanOrchestrator::ScanOrchestrator(ScanHost &host, StatusSheetModel &sheet, Docu
       m_self(std::make_shared<ScanOrchestrator *>(this))
 {
     if (!m_scan) {
-        m_scan = [](QObject *document, const QString &path, ScanLists &lists, ScanDetails *details) {
-            return VDQNScanDocumentAtPath(document, path, lists, details);
+        m_scan = [](QObject *document, const QString &path, ScanLists &lists, ScanDetails *details,
+                    const std::atomic<bool> *cancel) {
+            return VDQNScanDocumentAtPath(document, path, lists, details, cancel);
         };
     }
     // A notification being delivered while the document goes away reaches the main thread after

@@ -21,7 +21,11 @@
 // A document the scanner could not read at all (not opened, neither "%PDF-" nor "%!PS-" where it
 // looks) gets KSStatusLevelCannotParse instead of "Ready for collection.": every scan sets or
 // clears the entry's couldNotRead flag (placed EPS images' too), which every later status pass
-// honours and which collection files don't store.
+// honours and which collection files don't store. A document read only in part (the scanner's
+// details say so) gets it too: what was found may not be all.
+//
+// Cancel reaches into the scanner (the run hands it the sheet's cancel flag): a document whose
+// scan was cancelled counts as not scanned, keeps its old children and still needs a scan.
 
 #include "document/DocumentHooks.h"
 #include "document/StatusSheet.h"
@@ -33,6 +37,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -98,9 +103,11 @@ public:
     virtual void scanMarkEdited() = 0;
 };
 
-// The document scanner as the run calls it (VDQNScanDocumentAtPath; tests put in their own).
+// The document scanner as the run calls it (VDQNScanDocumentAtPath; tests put in their own), with
+// the run's Cancel flag, which stays valid for the whole call.
 using ScanFunction = std::function<bool(QObject *document, const QString &path, kestora::inspection::ScanLists &lists,
-                                        kestora::inspection::ScanDetails *details)>;
+                                        kestora::inspection::ScanDetails *details,
+                                        const std::atomic<bool> *cancel)>;
 
 // The defaults a run reads.
 inline const QString kScanForEmbeddedImagesKey = QStringLiteral("Scan for Embedded Images");

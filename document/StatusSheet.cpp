@@ -23,7 +23,7 @@ StatusSheetModel::StatusSheetModel(StatusSheetView *view) : m_view(view) {}
 
 void StatusSheetModel::openStatusSheet()
 {
-    m_cancel.store(false, std::memory_order_relaxed);
+    m_cancel->store(false, std::memory_order_relaxed);
     setIcon(QImage());
     setTitle(QString());
     setDescription(QString());

@@ -83,8 +83,11 @@ public:
     void processScanningStatusNotification(const kestora::platform::Notification &notification);
 
     // cancelCurrentEvent: — any thread.
-    void cancelCurrentEvent() { m_cancel.store(true, std::memory_order_relaxed); }
-    bool cancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
+    void cancelCurrentEvent() { m_cancel->store(true, std::memory_order_relaxed); }
+    bool cancelRequested() const { return m_cancel->load(std::memory_order_relaxed); }
+    // The flag itself, for a run to hand to the scanner: it stays valid for as long as the run
+    // holds it, even when the sheet goes first.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return m_cancel; }
 
 private:
     void pushProgress();
@@ -94,7 +97,7 @@ private:
     QString m_title;
     QString m_description;
     bool m_open = false;
-    std::atomic<bool> m_cancel{false};
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The sheet as a window-modal dialog over the document window. Cancel calls the model's

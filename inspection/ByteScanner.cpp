@@ -1,5 +1,6 @@
 #include "inspection/ByteScanner.h"
 
+#include "inspection/MarkerIndex.h"
 #include "platform/files/MacRoman.h"
 
 #include <charconv>
@@ -191,9 +192,31 @@ bool ByteScanner::matchesAt(std::string_view s, std::size_t at) const
     return asciiEqualsIgnoringCase(m_text.substr(at, s.size()), s);
 }
 
-std::size_t ByteScanner::find(std::string_view s, std::size_t from) const
+std::size_t ByteScanner::findFrom(std::string_view s, std::size_t from) const
 {
-    return asciiFindIgnoringCase(m_text, s, from);
+    constexpr std::size_t npos = std::string_view::npos;
+    if (s.empty())
+        return npos;
+    for (const Search &done : m_searches) {
+        // The first match from done.from is also the first from any later position up to it.
+        if (done.length == s.size() && done.string() == s && done.from <= from &&
+            (done.found == npos || from <= done.found))
+            return done.found;
+    }
+    std::size_t found = npos;
+    if (const std::optional<std::size_t> indexed = m_index ? m_index->next(s, from) : std::nullopt)
+        found = *indexed;
+    else
+        found = asciiFindIgnoringCase(m_text, s, from);
+    if (s.size() <= Search::kLongest) {
+        Search &kept = m_searches[m_nextSearch];
+        std::copy(s.begin(), s.end(), kept.bytes.begin());
+        kept.length = s.size();
+        kept.from = from;
+        kept.found = found;
+        m_nextSearch = (m_nextSearch + 1) % m_searches.size();
+    }
+    return found;
 }
 
 bool ByteScanner::scanString(std::string_view s, std::string_view *result)

@@ -21,13 +21,17 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestora::inspection {
+
+class MarkerIndex;
 
 // A set of byte values.
 class CharacterSet {
@@ -68,6 +72,16 @@ public:
     void setCharactersToBeSkipped(const CharacterSet &skip) { m_skip = skip; }
     // Skip nothing: every byte is significant.
     void setSkipsNothing() { m_skip = CharacterSet(); }
+
+    // Answers searches for the markers it holds from an index of this scanner's text, made in
+    // one pass beforehand (null: none). The index must outlive the scanner's use of it.
+    void setMarkerIndex(const MarkerIndex *index) { m_index = index; }
+
+    // The first match of s at or after from (ASCII letters without regard to case), or npos;
+    // what every search of the scanner goes through. A search that comes after an earlier one
+    // for the same string, from a position up to that one's answer, is answered at once, so a
+    // begin marker whose end marker is missing costs one search in all, not one per marker.
+    std::size_t findFrom(std::string_view s, std::size_t from) const;
 
     // --- Operations of the platform scanner ---
 
@@ -117,13 +131,27 @@ public:
 private:
     // The location after the skip set, from the current location.
     std::size_t skippedLocation() const;
-    // First match of s at or after from (ASCII case folded), or npos.
-    std::size_t find(std::string_view s, std::size_t from) const;
+    std::size_t find(std::string_view s, std::size_t from) const { return findFrom(s, from); }
     bool matchesAt(std::string_view s, std::size_t at) const;
 
     std::string_view m_text;
     std::size_t m_location = 0;
     CharacterSet m_skip;
+    const MarkerIndex *m_index = nullptr;
+
+    // The last searches' answers: the string searched from `from` first matched at `found` (npos:
+    // none). The string is kept by value (callers may search for a temporary); longer ones are
+    // not kept.
+    struct Search {
+        static constexpr std::size_t kLongest = 48;
+        std::array<char, kLongest> bytes{};
+        std::size_t length = 0;
+        std::size_t from = 0;
+        std::size_t found = 0;
+        std::string_view string() const { return std::string_view(bytes.data(), length); }
+    };
+    mutable std::array<Search, 4> m_searches{};
+    mutable std::size_t m_nextSearch = 0;
 };
 
 // ASCII-only case-insensitive helpers (bytes above 127 compare exactly).

@@ -3,16 +3,23 @@
 #include "inspection/ByteScanner.h"
 #include "inspection/StreamDecoders.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 using kestora::inspection::ByteScanner;
 using kestora::inspection::ByteSource;
 using kestora::inspection::CharacterSet;
 using kestora::inspection::PdfStreamBounds;
+using kestora::inspection::PdfXRefReading;
+using kestora::inspection::ScanContext;
 using kestora::inspection::asciiFindIgnoringCase;
 
 namespace {
@@ -70,7 +77,31 @@ private:
 struct XRefSection {
     std::vector<std::uint64_t> entryOffsets;
     std::optional<std::uint64_t> previous;
+    bool crossReferenceStream = false;
 };
+
+// Where the dictionary of an object at the start of a section is looked for "/XRef".
+constexpr std::size_t kXRefStreamDictionaryWindow = 4'096;
+
+// "N G obj" at the start of the text whose dictionary, before its stream, names the type
+// "/XRef": a cross-reference stream, which stands where a classic table would.
+bool isCrossReferenceStream(std::string_view head)
+{
+    ByteScanner scanner(head.substr(0, kXRefStreamDictionaryWindow));
+    if (!scanner.scanInt() || !scanner.scanInt() || !scanner.scanString("obj"))
+        return false;
+    const std::string_view rest = scanner.string().substr(scanner.scanLocation());
+    const std::string_view dictionary = rest.substr(0, std::min(rest.size(), rest.find("stream")));
+    std::size_t at = dictionary.find("/Type");
+    while (at != std::string_view::npos) {
+        ByteScanner type(dictionary.substr(at + 5));
+        if (type.scanString("/XRef") && (type.isAtEnd() || !std::isalnum(static_cast<unsigned char>(
+                                                               type.string()[type.scanLocation()]))))
+            return true;
+        at = dictionary.find("/Type", at + 5);
+    }
+    return false;
+}
 
 std::optional<std::uint64_t> entryOffset(std::string_view line, std::uint64_t fileSize)
 {
@@ -110,6 +141,10 @@ XRefSection readSection(const ByteSource &file, std::uint64_t offset)
         return section;
 
     const std::string head = file.readAt(offset, kPDFXRefReadLength);
+    if (isCrossReferenceStream(head)) {
+        section.crossReferenceStream = true;
+        return section;
+    }
     ByteScanner scanner(head);
     if (!scanner.scanPastString("xref") || !scanner.scanInt() || !scanner.scanInt())
         return section;
@@ -167,16 +202,25 @@ struct SectionRecord {
     int age = 0; // 0 for the newest section
 };
 
-std::vector<SectionRecord> readSections(const ByteSource &file, std::uint64_t offset)
+std::vector<SectionRecord> readSections(const ByteSource &file, std::uint64_t offset, ScanContext *context,
+                                        PdfXRefReading &reading)
 {
     // Newest first; a chain that comes back to a section already read, or runs too deep, ends.
     std::vector<XRefSection> sections;
     std::set<std::uint64_t> visited;
     std::optional<std::uint64_t> next = offset;
     while (next && static_cast<int>(sections.size()) < kPDFMaxSections && visited.insert(*next).second) {
+        if (context && context->cancelled())
+            break;
         sections.push_back(readSection(file, *next));
+        if (sections.back().crossReferenceStream) {
+            reading.crossReferenceStream = true;
+            reading.newestIsCrossReferenceStream = reading.newestIsCrossReferenceStream || sections.size() == 1;
+        }
         next = sections.back().previous;
     }
+    reading.sections = static_cast<int>(sections.size());
+    reading.chainCut = next && static_cast<int>(sections.size()) >= kPDFMaxSections && !visited.count(*next);
 
     std::vector<SectionRecord> records;
     for (int age = static_cast<int>(sections.size()) - 1; age >= 0; --age) {
@@ -235,25 +279,54 @@ bool scanUpToAndKey(ByteScanner &scanner, std::string_view key)
 }
 
 // The first record with the numbers whose text passes parse; false when none does.
-template <typename Parse, typename Read = decltype(&VDQNReadPDFObjectText)>
-bool firstPassing(const ByteSource &file, const std::vector<KSPDFObjectInfo> &records, std::int32_t objectNumber,
-                  std::int32_t revisionNumber, Parse parse, Read read = &VDQNReadPDFObjectText)
+template <typename Parse, typename Read>
+bool firstPassing(const std::vector<KSPDFObjectInfo> &records, std::int32_t objectNumber,
+                  std::int32_t revisionNumber, Parse parse, Read read)
 {
     for (const KSPDFObjectInfo &record : records) {
         if (!sameNumbers(record, objectNumber, revisionNumber))
             continue;
-        const std::optional<std::string> text = read(file, record);
+        const std::optional<std::string> text = read(record);
         if (text && parse(std::string_view(*text)))
             return true;
     }
     return false;
 }
 
+// The first record of each object and generation number pair, found in constant time: a
+// private dictionary may name millions of pieces.
+class RecordIndex {
+public:
+    explicit RecordIndex(const std::vector<KSPDFObjectInfo> &records)
+    {
+        m_first.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            m_first.try_emplace(key(records[i].objectNumber(), records[i].revisionNumber()), i);
+    }
+    // The position of the first record with the numbers, or npos.
+    std::size_t find(std::int32_t objectNumber, std::int32_t revisionNumber) const
+    {
+        if (objectNumber < 0 || revisionNumber < 0)
+            return npos;
+        const auto found = m_first.find(key(std::uint32_t(objectNumber), std::uint32_t(revisionNumber)));
+        return found == m_first.end() ? npos : found->second;
+    }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+    static std::uint64_t key(std::uint32_t objectNumber, std::uint32_t revisionNumber)
+    {
+        return (std::uint64_t(objectNumber) << 32) | revisionNumber;
+    }
+    std::unordered_map<std::uint64_t, std::size_t> m_first;
+};
+
 // The private dictionary lists one reference per piece of private data and names its version
 // after them, so a large document's dictionary outgrows the length estimate that serves other
 // objects: cut there, the version and the later pieces would be lost, and with them every font
 // and image. It holds no stream, so it is read on to its "endobj", bounded by the file.
-std::optional<std::string> readDictionaryObjectText(const ByteSource &file, const KSPDFObjectInfo &record)
+std::optional<std::string> readDictionaryObjectText(const ByteSource &file, const KSPDFObjectInfo &record,
+                                                    ScanContext *context)
 {
     const std::uint64_t location = record.locationInFile();
     if (location >= file.size())
@@ -261,6 +334,8 @@ std::optional<std::string> readDictionaryObjectText(const ByteSource &file, cons
     const std::uint64_t available = std::min<std::uint64_t>(file.size() - location, kPDFDictionaryObjectLimit);
     std::uint64_t length = std::min<std::uint64_t>(std::max<std::uint64_t>(record.lengthInFile(), 65'536), available);
     for (;;) {
+        if (context && context->cancelled())
+            return std::nullopt;
         std::string bytes = file.readAt(location, static_cast<std::size_t>(length));
         const std::size_t end = bytes.find("endobj");
         if (end != std::string::npos) {
@@ -273,13 +348,17 @@ std::optional<std::string> readDictionaryObjectText(const ByteSource &file, cons
     }
 }
 
-void selectPrivateData(const ByteSource &file, std::vector<KSPDFObjectInfo> &records, std::int32_t *version)
+void selectPrivateData(const ByteSource &file, std::vector<KSPDFObjectInfo> &records, std::int32_t *version,
+                       ScanContext *context)
 {
+    const auto objectText = [&](const KSPDFObjectInfo &record) { return VDQNReadPDFObjectText(file, record, context); };
     std::int32_t illustratorNumber = 0;
     std::int32_t illustratorRevision = 0;
     bool ownerFound = false;
     for (const KSPDFObjectInfo &record : records) {
-        const std::optional<std::string> text = VDQNReadPDFObjectText(file, record);
+        if (context && context->cancelled())
+            return;
+        const std::optional<std::string> text = objectText(record);
         if (!text)
             continue;
         ByteScanner scanner(*text);
@@ -294,39 +373,38 @@ void selectPrivateData(const ByteSource &file, std::vector<KSPDFObjectInfo> &rec
 
     std::int32_t privateNumber = 0;
     std::int32_t privateRevision = 0;
-    if (!firstPassing(file, records, illustratorNumber, illustratorRevision, [&](std::string_view text) {
+    if (!firstPassing(records, illustratorNumber, illustratorRevision, [&](std::string_view text) {
             ByteScanner scanner(text);
             return scanUpToAndKey(scanner, "/Private") && scanner.scanInt(&privateNumber) &&
                    scanner.scanInt(&privateRevision) && scanner.scanString("R");
-        }))
+        }, objectText))
         return;
 
     std::optional<std::string> privateText;
-    if (!firstPassing(file, records, privateNumber, privateRevision, [&](std::string_view text) {
+    if (!firstPassing(records, privateNumber, privateRevision, [&](std::string_view text) {
             ByteScanner scanner(text);
             if (!scanUpToAndKey(scanner, "/RoundtripVersion") || !scanner.scanInt(version))
                 return false;
             privateText = std::string(text);
             return true;
-        }, &readDictionaryObjectText))
+        }, [&](const KSPDFObjectInfo &record) { return readDictionaryObjectText(file, record, context); }))
         return;
 
     bool referenceRead = false;
+    const RecordIndex index(records);
     ByteScanner scanner(*privateText);
     while (scanner.scanPastString("/AIPrivateData")) {
-        std::int32_t index = 0;
+        std::int32_t keyNumber = 0;
         std::int32_t objectNumber = 0;
         std::int32_t revisionNumber = 0;
-        if (!scanner.scanInt(&index) || !scanner.scanInt(&objectNumber) || !scanner.scanInt(&revisionNumber) ||
+        if (!scanner.scanInt(&keyNumber) || !scanner.scanInt(&objectNumber) || !scanner.scanInt(&revisionNumber) ||
             !scanner.scanString("R"))
             break;
         referenceRead = true;
-        const auto named = std::find_if(records.begin(), records.end(), [&](const KSPDFObjectInfo &record) {
-            return sameNumbers(record, objectNumber, revisionNumber);
-        });
-        if (named != records.end()) {
-            named->setIndex(static_cast<std::uint32_t>(index));
-            named->setPrivateData(true);
+        const std::size_t named = index.find(objectNumber, revisionNumber);
+        if (named != RecordIndex::npos) {
+            records[named].setIndex(static_cast<std::uint32_t>(keyNumber));
+            records[named].setPrivateData(true);
         }
     }
     if (referenceRead)
@@ -352,27 +430,38 @@ int compareSigned(std::uint32_t a, std::uint32_t b)
 
 } // namespace
 
-std::vector<KSPDFObjectInfo> VDQNReadPDFXRefTable(const ByteSource &file, std::uint64_t offset, std::int32_t *version)
+std::vector<KSPDFObjectInfo> VDQNReadPDFXRefTable(const ByteSource &file, std::uint64_t offset, std::int32_t *version,
+                                                  ScanContext *context, PdfXRefReading *reading)
 {
-    std::vector<KSPDFObjectInfo> records = newestRecords(readSections(file, offset));
+    PdfXRefReading own;
+    PdfXRefReading &met = reading ? *reading : own;
+    met = PdfXRefReading{};
+    std::vector<KSPDFObjectInfo> records = newestRecords(readSections(file, offset, context, met));
     if (version)
-        selectPrivateData(file, records, version);
+        selectPrivateData(file, records, version, context);
     std::stable_sort(records.begin(), records.end(), [](const KSPDFObjectInfo &a, const KSPDFObjectInfo &b) {
         return VDQNCompareObjectIndexes(a, b) < 0;
     });
     return records;
 }
 
-std::optional<std::string> VDQNReadPDFObjectText(const ByteSource &file, const KSPDFObjectInfo &record)
+std::optional<std::string> VDQNReadPDFObjectText(const ByteSource &file, const KSPDFObjectInfo &record,
+                                                 ScanContext *context)
 {
     if (record.lengthInFile() > kPDFObjectTextLimit)
         return std::nullopt;
     const std::string bytes = file.readAt(record.locationInFile(), static_cast<std::size_t>(record.lengthInFile()));
     using namespace std::string_view_literals;
-    return replaceAll(VDQNDecodePDFObjectStream(std::string_view(bytes)), "SymbolList\0\r"sv, "SymbolList\r"sv);
+    return replaceAll(VDQNDecodePDFObjectStream(std::string_view(bytes), context), "SymbolList\0\r"sv,
+                      "SymbolList\r"sv);
 }
 
 std::string VDQNDecodePDFObjectStream(std::string_view text)
+{
+    return VDQNDecodePDFObjectStream(text, nullptr);
+}
+
+std::string VDQNDecodePDFObjectStream(std::string_view text, ScanContext *context)
 {
     if (text.empty())
         return {};
@@ -393,8 +482,17 @@ std::string VDQNDecodePDFObjectStream(std::string_view text)
     std::string withoutLineFeeds(raw);
     std::erase(withoutLineFeeds, '\n');
     const std::optional<std::string> ascii85 = DecodingExtensions::initWithASCII85String(withoutLineFeeds);
-    const std::optional<std::string> inflated =
-        DecodingExtensions::initWithFlateData(ascii85 && !ascii85->empty() ? std::string_view(*ascii85) : raw);
+    const std::size_t ceiling = context ? context->inflateAllowance() : DecodingExtensions::kFlateOutputCeiling;
+    bool overCeiling = false;
+    const std::optional<std::string> inflated = DecodingExtensions::initWithFlateData(
+        ascii85 && !ascii85->empty() ? std::string_view(*ascii85) : raw, ceiling, &overCeiling);
+    if (context) {
+        // What was inflated costs the same whether it is kept or refused.
+        context->spendInflate(inflated ? inflated->size() : (overCeiling ? ceiling : 0));
+        if (overCeiling)
+            context->notePartlyRead(QCoreApplication::translate(
+                "Kestora", "A stream of the document inflates beyond what a scan may hold; it was not read."));
+    }
     if (!inflated || inflated->empty())
         return std::string(text);
 

@@ -14,6 +14,7 @@
 
 #include "inspection/ByteSource.h"
 #include "inspection/KSPDFObjectInfo.h"
+#include "inspection/ScanContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,28 +46,47 @@ inline constexpr int kPDFMaxSections = 64;
 
 // --- Cross-reference tables ---
 
+namespace kestora::inspection {
+// What reading the cross-reference sections met beside their entries.
+struct PdfXRefReading {
+    int sections = 0;
+    // A section is a cross-reference stream (PDF 1.5 and later), which this reader does not read;
+    // newest: it is the one "startxref" names, so no object of the file is listed.
+    bool crossReferenceStream = false;
+    bool newestIsCrossReferenceStream = false;
+    // The "/Prev" chain went on beyond kPDFMaxSections: the older sections were not read.
+    bool chainCut = false;
+};
+} // namespace kestora::inspection
+
 // The in-use objects of the section at offset and of every older section its "/Prev" chain
 // leads to (each section read once, at most kPDFMaxSections), older sections first. When two
 // sections list the same object and generation numbers, only the newest section's record is
 // kept. With a version pointer the Illustrator private data is selected: when the document
 // names any, only the private-data records remain, the "/RoundtripVersion" number is stored
 // through the pointer (left alone when there is none); the list is then ordered by index
-// (stable).
+// (stable). With a context, object streams inflate within its allowance and a cancelled scan
+// stops reading (the list is then incomplete); reading, when given, says what was met.
 std::vector<KSPDFObjectInfo> VDQNReadPDFXRefTable(const kestora::inspection::ByteSource &file, std::uint64_t offset,
-                                                  std::int32_t *version);
+                                                  std::int32_t *version,
+                                                  kestora::inspection::ScanContext *context = nullptr,
+                                                  kestora::inspection::PdfXRefReading *reading = nullptr);
 
 // --- Objects ---
 
 // The record's bytes as text with a Flate stream decoded in place, and "SymbolList" NUL CR
 // turned into "SymbolList" CR. Nullopt for a record longer than kPDFObjectTextLimit; an empty
-// text when nothing could be read at its place.
+// text when nothing could be read at its place. With a context the stream inflates within its
+// allowance (beyond it the stream stays as it is, and the context notes a partial read).
 std::optional<std::string> VDQNReadPDFObjectText(const kestora::inspection::ByteSource &file,
-                                                 const KSPDFObjectInfo &record);
+                                                 const KSPDFObjectInfo &record,
+                                                 kestora::inspection::ScanContext *context = nullptr);
 
 // The object text with its stream inflated (ASCII85 first when the stream is ASCII85 text),
 // when the dictionary within the first kPDFDictionaryWindow bytes, up to its first ">>", names
 // "/Filter" and "FlateDecode" but not "/Image". Any other text, or a stream that does not
 // decode, comes back unchanged.
+std::string VDQNDecodePDFObjectStream(std::string_view text, kestora::inspection::ScanContext *context);
 std::string VDQNDecodePDFObjectStream(std::string_view text);
 std::string VDQNDecodePDFObjectStream(const std::string &text);
 std::optional<std::string> VDQNDecodePDFObjectStream(const std::optional<std::string> &text);

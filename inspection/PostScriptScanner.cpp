@@ -231,12 +231,15 @@ void forEachFontResource(std::string_view value, const Each &each)
 // a line, reading the file in marker chunks. A full chunk's last kMarkerChunkOverlap bytes are
 // the start of the next one, and an occurrence whose line end lies there is left to it.
 template <typename Each>
-void forEachLineMarker(const ByteSource &file, std::string_view marker, const Each &each)
+void forEachLineMarker(const ByteSource &file, std::string_view marker, const Each &each, const ScanPass &pass)
 {
     const std::uint64_t size = file.size();
     std::string chunk;
     std::uint64_t offset = 0;
     while (offset < size) {
+        pass.reportProgress(double(offset) / double(size));
+        if (pass.cancelled())
+            return;
         const std::size_t length = readChunk(file, offset, kMarkerChunkLength, chunk);
         if (length <= marker.size())
             return;
@@ -305,12 +308,15 @@ PostScriptRoute postScriptRouteOf(const ByteSource &postScript)
     return PostScriptRoute::Legacy;
 }
 
-void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &lists)
+void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &lists, const ScanPass &pass)
 {
     const std::uint64_t size = file.size();
     std::string chunk;
     std::uint64_t offset = 0;
     while (offset < size) {
+        pass.reportProgress(double(offset) / double(size));
+        if (pass.cancelled())
+            return;
         const std::size_t length = readChunk(file, offset, kLegacyChunkLength, chunk);
         if (length == 0)
             return;
@@ -328,23 +334,23 @@ void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &list
     }
 }
 
-void scanFontDefinitions(QObject *document, const ByteSource &file, KSDocFileList &fonts)
+void scanFontDefinitions(QObject *document, const ByteSource &file, KSDocFileList &fonts, const ScanPass &pass)
 {
     forEachLineMarker(file, kFontDefinitionMarker, [&](std::string_view chunk, std::size_t nameStart) {
         const std::string_view name = nameFrom(chunk, nameStart);
         if (!name.empty())
             VDQNAddFoundFont(document, byteTextToString(name), fonts);
-    });
+    }, pass);
 }
 
-void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileList &placed)
+void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileList &placed, const ScanPass &pass)
 {
     forEachLineMarker(file, kEmbeddedDocumentMarker, [&](std::string_view chunk, std::size_t pathStart) {
         const std::string_view line = chunk.substr(pathStart, lineEndFrom(chunk, pathStart) - pathStart);
         const std::size_t close = line.rfind(')');
         if (close != std::string_view::npos && close > 0)
             VDQNAddFoundImage(document, byteTextToString(line.substr(0, close)), placed, false);
-    });
+    }, pass);
 }
 
 } // namespace kestora::inspection
@@ -353,7 +359,7 @@ void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileL
 
 namespace {
 
-bool scanPostScriptText(QObject *document, const ByteSource &file, ScanLists &lists)
+bool scanPostScriptText(QObject *document, const ByteSource &file, ScanLists &lists, ScanContext &context)
 {
     if (namesRawXMPIllustrator(file.readAt(0, kPostScriptHeaderLength)))
         return VDQNScanXMPPacketText(document, file.readAt(kPostScriptHeaderLength, kRawXMPTextLength), lists);
@@ -373,23 +379,30 @@ bool scanPostScriptText(QObject *document, const ByteSource &file, ScanLists &li
         return false;
     }
 
-    scanLegacyChunks(document, file, lists);
-    scanFontDefinitions(document, file, lists.fonts);
-    scanEmbeddedDocuments(document, file, lists.placed);
+    // Three passes over the whole file, a third of the progress each.
+    scanLegacyChunks(document, file, lists, {&context, 0.0, 1.0 / 3});
+    scanFontDefinitions(document, file, lists.fonts, {&context, 1.0 / 3, 1.0 / 3});
+    scanEmbeddedDocuments(document, file, lists.placed, {&context, 2.0 / 3, 1.0 / 3});
     return false;
 }
 
 } // namespace
 
-bool VDQNScanPostScriptDocument(QObject *document, const ByteSource &file, ScanLists &lists)
+bool VDQNScanPostScriptDocument(QObject *document, const ByteSource &file, ScanLists &lists, ScanContext &context)
 {
     if (file.readAt(0, kDOSEPSMagic.size()) == kDOSEPSMagic) {
         const std::optional<ByteRange> section = dosEPSPostScriptSection(file);
         if (!section)
             return false;
-        return scanPostScriptText(document, ByteSourceWindow(file, *section), lists);
+        return scanPostScriptText(document, ByteSourceWindow(file, *section), lists, context);
     }
-    return scanPostScriptText(document, file, lists);
+    return scanPostScriptText(document, file, lists, context);
+}
+
+bool VDQNScanPostScriptDocument(QObject *document, const ByteSource &file, ScanLists &lists)
+{
+    ScanContext context(document, file.size());
+    return VDQNScanPostScriptDocument(document, file, lists, context);
 }
 
 // --- Parsers -------------------------------------------------------------------------------------
@@ -468,14 +481,14 @@ void VDQNScanPlacedImages(QObject *document, ByteScanner &scanner, std::string_v
             }
             scanner.scanPastString(kPlaceEndMarker);
         } else {
-            const std::size_t end = asciiFindIgnoringCase(text, kRasterEndMarker, nextLine);
+            const std::size_t end = scanner.findFrom(kRasterEndMarker, nextLine);
             if (end != std::string_view::npos) {
                 linked = endsALineWithXF(text.substr(nextLine, end - nextLine));
                 scanner.setScanLocation(end + kRasterEndMarker.size());
             } else if (markerLimit != std::string_view::npos) {
                 // The text is a chunk that ends inside this raster: what it holds of the raster
                 // decides (a linked raster says "XF" early; an embedded one's data follows).
-                const std::size_t next = asciiFindIgnoringCase(text, kRasterBeginMarker, nextLine);
+                const std::size_t next = scanner.findFrom(kRasterBeginMarker, nextLine);
                 linked = endsALineWithXF(text.substr(nextLine, next == std::string_view::npos ? next : next - nextLine));
             }
         }

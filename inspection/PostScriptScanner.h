@@ -23,6 +23,7 @@
 
 #include "inspection/ByteScanner.h"
 #include "inspection/ByteSource.h"
+#include "inspection/ScanContext.h"
 #include "inspection/ScannerRoutes.h"
 #include "inspection/VDDocumentScanner.h"
 
@@ -92,13 +93,16 @@ std::optional<ByteRange> dosEPSPostScriptSection(const ByteSource &file);
 
 // --- The three legacy passes ---------------------------------------------------------------------
 
+// Each pass reports its progress chunk by chunk and stops at the next chunk once the scan is
+// cancelled.
 // Legacy chunks from offset 0: "/_" fonts, placed files and rasters, each chunk read as byte text
 // (bytes above 127 included: names decode as Mac OS Roman).
-void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &lists);
+void scanLegacyChunks(QObject *document, const ByteSource &file, ScanLists &lists, const ScanPass &pass = {});
 // Every line-starting "/FontName /" in the file: the name up to the next white space.
-void scanFontDefinitions(QObject *document, const ByteSource &file, KSDocFileList &fonts);
+void scanFontDefinitions(QObject *document, const ByteSource &file, KSDocFileList &fonts, const ScanPass &pass = {});
 // Every line-starting "%%BeginDocument: (": the path up to the last ")" of that line, unchanged.
-void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileList &placed);
+void scanEmbeddedDocuments(QObject *document, const ByteSource &file, KSDocFileList &placed,
+                           const ScanPass &pass = {});
 
 } // namespace kestora::inspection
 

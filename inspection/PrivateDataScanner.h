@@ -17,10 +17,22 @@
 // of a text document, the line around "endstream") a CR, an LF or a CR LF counts.
 //
 // Memory: the compressed pieces go into one buffer (the gathered text) or straight into the
-// inflater, and the inflated text grows in place (DecodingExtensions::IncrementalInflater), so a large document
-// needs about its compressed plus its inflated private data, each once.
+// inflater, and the inflated text grows in place (DecodingExtensions::IncrementalInflater), so a
+// large document needs about its compressed plus its inflated private data, each once. Both
+// together stop at the scan's memory limit (ScanContext.h): private data that inflates past it
+// keeps and scans what was inflated up to there, and the scan ends there as partly read.
+//
+// Speed: each turn's text is indexed once for every marker the turn searches for (MarkerIndex.h)
+// and the parsers' searches are answered from the index, so a turn costs about one pass over
+// its text beside the inflating.
+//
+// Cancel and progress: the scan polls the context's Cancel between objects, between stretches
+// of compressed data and between the passes over a turn's text; a cancelled scan stops there
+// (its lists are then incomplete). Progress follows the bytes read and inflated.
 
 #include "inspection/ByteSource.h"
+#include "inspection/PDFCrossReference.h"
+#include "inspection/ScanContext.h"
 #include "inspection/ScannerRoutes.h"
 #include "inspection/StreamDecoders.h"
 #include "inspection/VDDocumentScanner.h"
@@ -109,6 +121,7 @@ struct PrivateDataTurn {
     bool gathered = false;       // the text is the gathered stream contents, not an object's text
     bool compressed = false;     // the compressed-data marker was found and its data inflated
     bool inflateFailed = false;  // the compressed data did not inflate: the turn's text is empty
+    bool memoryCut = false;      // the text stopped at the scan's memory limit (what came before is kept)
     std::size_t textLength = 0;  // of the text searched for text documents and markers
     std::size_t textDocuments = 0; // text documents that decoded (with or without a font set)
 };
@@ -118,9 +131,16 @@ struct PrivateDataScanReport {
     std::int32_t version = 0;    // "/RoundtripVersion", 0 without one
     std::size_t objectCount = 0;
     std::vector<PrivateDataTurn> turns;
+    PdfXRefReading xref;         // what the cross-reference sections held beside entries
+    bool partlyRead = false;     // the scan stopped at its memory limit, or sections were left out
+    bool cancelled = false;      // the context's Cancel stopped the scan
 };
 
-// The whole scan of VDQNScanPDFDocument, answering what it did.
+// The whole scan of VDQNScanPDFDocument, answering what it did. The context's notes say why a
+// document was read in part or not at all (a cross-reference stream).
+PrivateDataScanReport scanPrivateData(QObject *document, const ByteSource &file, ScanLists &lists,
+                                      ScanContext &context);
+// With a context of its own (nothing cancels it).
 PrivateDataScanReport scanPrivateData(QObject *document, const ByteSource &file, ScanLists &lists);
 
 } // namespace kestora::inspection

@@ -199,6 +199,8 @@ public:
     }
     void produced(std::size_t n) { m_size += n; }
     std::size_t size() const { return m_size; }
+    // Drops what lies beyond length (output past a ceiling).
+    void truncate(std::size_t length) { m_size = std::min(m_size, length); }
     std::string_view view() const { return m_buffer ? std::string_view(m_buffer, m_size) : std::string_view(); }
     // A failed inflation keeps no partial text.
     void discard()
@@ -220,6 +222,8 @@ private:
 // The first capacity of an IncrementalInflater when the caller has no idea of the size.
 constexpr std::size_t kInflateMinimumCapacity = 64 * 1024;
 
+std::optional<std::string> ascii85Decoded(std::string_view text);
+
 } // namespace
 
 // --- IncrementalInflater ---
@@ -233,7 +237,8 @@ struct IncrementalInflater::State {
     std::size_t outputCeiling;
 };
 
-IncrementalInflater::IncrementalInflater(std::size_t expectedOutput, std::size_t outputCeiling)
+IncrementalInflater::IncrementalInflater(std::size_t expectedOutput, std::size_t outputCeiling, AtCeiling atCeiling)
+    : m_atCeiling(atCeiling)
 {
     const std::size_t first = std::clamp<std::size_t>(expectedOutput, kInflateMinimumCapacity,
                                                       std::max(outputCeiling, kInflateMinimumCapacity));
@@ -262,15 +267,25 @@ bool IncrementalInflater::feed(std::string_view input)
         return false;
     if (m_complete || input.empty())
         return true;
-    switch (inflateInto(m_state->stream, input, m_state->outputCeiling, m_state->output)) {
+    const std::size_t before = m_state->stream.total_in;
+    const InflateOutcome outcome = inflateInto(m_state->stream, input, m_state->outputCeiling, m_state->output);
+    m_inputTaken += static_cast<std::size_t>(m_state->stream.total_in - before);
+    switch (outcome) {
     case InflateOutcome::InputTaken:
         return true;
     case InflateOutcome::StreamEnd:
         m_complete = true;
         return true;
-    case InflateOutcome::Stalled: // zlib cannot go on with this input, so later input cannot help
     case InflateOutcome::OverCeiling:
     case InflateOutcome::NoRoom:
+        if (m_atCeiling == AtCeiling::KeepOutput) {
+            m_state->output.truncate(m_state->outputCeiling);
+            m_reachedCeiling = true;
+            m_complete = true;
+            return true;
+        }
+        break;
+    case InflateOutcome::Stalled: // zlib cannot go on with this input, so later input cannot help
     case InflateOutcome::Corrupt:
         break;
     }
@@ -280,6 +295,18 @@ bool IncrementalInflater::feed(std::string_view input)
 }
 
 std::optional<std::string> initWithASCII85String(std::string_view text)
+{
+    try {
+        return ascii85Decoded(text);
+    } catch (const std::bad_alloc &) {
+        qWarning("ASCII85 decode failed! Not enough memory");
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<std::string> ascii85Decoded(std::string_view text)
 {
     if (!isAsciiText(text))
         return std::string();
@@ -324,6 +351,8 @@ std::optional<std::string> initWithASCII85String(std::string_view text)
     return out;
 }
 
+} // namespace
+
 std::string ascii85String(std::string_view bytes)
 {
     std::string out;
@@ -359,25 +388,35 @@ std::string ascii85String(std::string_view bytes)
     return out;
 }
 
-std::optional<std::string> initWithFlateData(std::string_view data, std::size_t outputCeiling)
+std::optional<std::string> initWithFlateData(std::string_view data, std::size_t outputCeiling, bool *overCeiling)
 {
+    if (overCeiling)
+        *overCeiling = false;
     z_stream *stream = t_inflater.fresh();
     if (!stream)
         return std::nullopt;
-    const std::size_t first =
-        data.size() <= kFlateWindow / 4 ? std::max(kFlateMinimumStart, data.size() * 4) : kFlateWindow;
-    StringOutput output(first, outputLimit(outputCeiling));
-    switch (inflateInto(*stream, data, outputCeiling, output)) {
-    case InflateOutcome::InputTaken: // a truncated stream gives what was inflated before it ends
-    case InflateOutcome::Stalled:
-    case InflateOutcome::StreamEnd:
-        return output.take();
-    case InflateOutcome::OverCeiling:
-        qWarning("Flate decode failed! Inflated data exceeds %zu bytes", outputCeiling);
-        return std::nullopt;
-    case InflateOutcome::NoRoom:
-    case InflateOutcome::Corrupt:
-        break;
+    const std::size_t first = std::min(
+        data.size() <= kFlateWindow / 4 ? std::max(kFlateMinimumStart, data.size() * 4) : kFlateWindow,
+        outputLimit(outputCeiling));
+    // Memory that runs out is a decoding failure like any other, never the end of the program.
+    try {
+        StringOutput output(first, outputLimit(outputCeiling));
+        switch (inflateInto(*stream, data, outputCeiling, output)) {
+        case InflateOutcome::InputTaken: // a truncated stream gives what was inflated before it ends
+        case InflateOutcome::Stalled:
+        case InflateOutcome::StreamEnd:
+            return output.take();
+        case InflateOutcome::OverCeiling:
+            if (overCeiling)
+                *overCeiling = true;
+            qWarning("Flate decode failed! Inflated data exceeds %zu bytes", outputCeiling);
+            return std::nullopt;
+        case InflateOutcome::NoRoom:
+        case InflateOutcome::Corrupt:
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        qWarning("Flate decode failed! Not enough memory");
     }
     return std::nullopt;
 }

@@ -34,11 +34,13 @@ std::optional<std::string> initWithASCII85String(std::string_view text);
 std::string ascii85String(std::string_view bytes);
 
 // Inflates zlib-format data (the FlateDecode filter). Nullopt for corrupt data, a wrong header,
-// a stream that needs a preset dictionary, or an output beyond outputCeiling. A truncated
-// stream gives the bytes inflated before the input ran out; input after the stream's end is
-// ignored.
+// a stream that needs a preset dictionary, an output beyond outputCeiling (overCeiling, when
+// given, says so) or memory that ran out. A truncated stream gives the bytes inflated before
+// the input ran out; input after the stream's end is ignored. The output buffer doubles as it
+// fills and never grows past the ceiling, so refusing a bomb holds at most about the ceiling.
 std::optional<std::string> initWithFlateData(std::string_view data,
-                                             std::size_t outputCeiling = kFlateOutputCeiling);
+                                             std::size_t outputCeiling = kFlateOutputCeiling,
+                                             bool *overCeiling = nullptr);
 
 // Inflates zlib-format data fed in stretches, into one buffer that grows in place (realloc, which
 // for large buffers remaps pages instead of copying them), for data that arrives in pieces too
@@ -48,8 +50,14 @@ std::optional<std::string> initWithFlateData(std::string_view data,
 // is ignored.
 class IncrementalInflater {
 public:
+    // What an output beyond the ceiling does: fail (the whole-data decoder's rule), or keep the
+    // output up to the ceiling and take no more input (reachedCeiling says so). Memory that runs
+    // out counts as the ceiling then, too.
+    enum class AtCeiling { Fail, KeepOutput };
+
     // expectedOutput: the first capacity to reserve (0: a small default).
-    explicit IncrementalInflater(std::size_t expectedOutput = 0, std::size_t outputCeiling = kFlateOutputCeiling);
+    explicit IncrementalInflater(std::size_t expectedOutput = 0, std::size_t outputCeiling = kFlateOutputCeiling,
+                                 AtCeiling atCeiling = AtCeiling::Fail);
     ~IncrementalInflater();
     IncrementalInflater(const IncrementalInflater &) = delete;
     IncrementalInflater &operator=(const IncrementalInflater &) = delete;
@@ -60,14 +68,22 @@ public:
     bool failed() const { return m_failed; }
     // The zlib stream's end was reached.
     bool complete() const { return m_complete; }
+    // With AtCeiling::KeepOutput: the output stopped at the ceiling (or where memory ran out);
+    // what came before it is kept.
+    bool reachedCeiling() const { return m_reachedCeiling; }
+    // Input bytes taken so far.
+    std::size_t inputTaken() const { return m_inputTaken; }
     // The bytes inflated so far; empty once the data has failed.
     std::string_view output() const;
 
 private:
     struct State;
     State *m_state = nullptr;
+    AtCeiling m_atCeiling;
     bool m_failed = false;
     bool m_complete = false;
+    bool m_reachedCeiling = false;
+    std::size_t m_inputTaken = 0;
 };
 
 // LZW is not decoded: always nullopt.

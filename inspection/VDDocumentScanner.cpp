@@ -4,6 +4,7 @@
 #include "inspection/CompatibilityPanelHook.h"
 #include "inspection/FontLookups.h"
 #include "inspection/PostScriptScanner.h"
+#include "inspection/ScanContext.h"
 #include "inspection/ScannerRoutes.h"
 #include "inspection/VDXMPReader.h"
 #include "platform/core/Defaults.h"
@@ -183,25 +184,32 @@ QString lastPathComponent(const QString &path)
 
 // The file scan: the file's first bytes choose the PDF or the PostScript scan.
 void scanFileText(const ScannerServices &services, QObject *document, const QString &path, ScanLists &lists,
-                  ScanDetails &details)
+                  ScanDetails &details, const std::atomic<bool> *cancel)
 {
     details.fileScanAttempted = true;
     const std::unique_ptr<ByteSource> file = services.openFile ? services.openFile(path) : nullptr;
     if (!file)
         return;
     details.fileFormat = fileFormatOfFile(*file);
+    ScanContext context(document, file->size(), cancel);
     switch (details.fileFormat) {
     case FileFormat::PDF:
         if (services.scanPDF)
-            services.scanPDF(document, *file, lists);
+            services.scanPDF(document, *file, lists, context);
         break;
     case FileFormat::PostScript:
         if (services.scanPostScript)
-            services.scanPostScript(document, *file, lists);
+            services.scanPostScript(document, *file, lists, context);
         break;
     case FileFormat::None:
         break;
     }
+    details.cancelled = context.cancelled();
+    details.partlyRead = details.partlyRead || context.partlyRead();
+    details.couldNotRead = details.couldNotRead || context.notReadable();
+    for (const QString &note : context.notes())
+        if (!details.notes.contains(note))
+            details.notes << note;
 }
 
 // --- Raw XMP text ------------------------------------------------------------------------------
@@ -398,11 +406,12 @@ ScannerServices ScannerServices::standard()
         return reader->infoAtPath(path);
     };
     services.openFile = [](const QString &path) -> std::unique_ptr<ByteSource> { return FileByteSource::open(path); };
-    services.scanPDF = [](QObject *document, const ByteSource &file, ScanLists &lists) {
-        VDQNScanPDFDocument(document, file, lists);
+    services.scanPDF = [](QObject *document, const ByteSource &file, ScanLists &lists, ScanContext &context) {
+        VDQNScanPDFDocument(document, file, lists, context);
     };
-    services.scanPostScript = [](QObject *document, const ByteSource &file, ScanLists &lists) {
-        return VDQNScanPostScriptDocument(document, file, lists);
+    services.scanPostScript = [](QObject *document, const ByteSource &file, ScanLists &lists,
+                                 ScanContext &context) {
+        return VDQNScanPostScriptDocument(document, file, lists, context);
     };
     services.fontFilePath = [](const QString &name) { return VDFontFilePathForName(name); };
     services.outlineFontFilePath = [](const QString &name) { return VDOutlineFontFilePathForName(name); };
@@ -446,7 +455,8 @@ using namespace kestora::inspection;
 
 // --- Entry -------------------------------------------------------------------------------------
 
-bool VDQNScanDocumentAtPath(QObject *document, const QString &path, ScanLists &lists, ScanDetails *details)
+bool VDQNScanDocumentAtPath(QObject *document, const QString &path, ScanLists &lists, ScanDetails *details,
+                            const std::atomic<bool> *cancel)
 {
     const std::shared_ptr<const ScannerServices> services = scannerServices();
     ScanDetails own;
@@ -473,12 +483,17 @@ bool VDQNScanDocumentAtPath(QObject *document, const QString &path, ScanLists &l
         return false;
     case CreatorRoute::XMPInformation:
         VDQNAddFilesFromXMPInfo(document, info, lists);
-        if (boolDefault(*services, VDQNEnableDeepScanningDefaultsKey, false))
-            scanFileText(*services, document, path, lists, done);
+        if (boolDefault(*services, VDQNEnableDeepScanningDefaultsKey, false)) {
+            scanFileText(*services, document, path, lists, done, cancel);
+            // The XMP information is the document's own list: a text the deep scan could not
+            // read (its notes say so) makes it no less reliable.
+            done.couldNotRead = false;
+            done.partlyRead = false;
+        }
         return true;
     case CreatorRoute::FileScan:
-        scanFileText(*services, document, path, lists, done);
-        done.couldNotRead = done.fileFormat == FileFormat::None;
+        scanFileText(*services, document, path, lists, done, cancel);
+        done.couldNotRead = done.couldNotRead || done.fileFormat == FileFormat::None;
         return true;
     }
     return true;

@@ -26,8 +26,10 @@
 #include "inspection/ByteSource.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +61,8 @@ inline const QString VDQNEnableDeepScanningDefaultsKey = QStringLiteral("Enable 
 inline const QString VDQNAutoActivateMissingFontsDefaultsKey = QStringLiteral("Auto Activate Missing Fonts");
 
 namespace kestora::inspection {
+
+class ScanContext;
 
 // --- Result lists --------------------------------------------------------------------------------
 
@@ -109,7 +113,19 @@ struct ScanDetails {
     // The document could not be read at all: the file route was taken and the file could not be
     // opened, or holds neither "%PDF-" nor "%!PS-" (nor a DOS EPS header) where they are looked
     // for. Never set for the XMP route (its information was read from the file) or a refusal.
+    // Also set when the file's structure is one the scanner does not read (a PDF whose
+    // cross-reference data is a stream): nothing of it could be read.
     bool couldNotRead = false;
+    // Only part of the document was read (its data passed what a scan may hold, older sections
+    // lay beyond the chain the scanner follows): what was found is kept, more may be missing.
+    bool partlyRead = false;
+    // The run's Cancel stopped the scan: the lists are incomplete and must not be used.
+    bool cancelled = false;
+    // Why the document could not be read, or was read only in part: one line each.
+    QStringList notes;
+
+    // The user should check the document by hand: what the scan found may not be all.
+    bool needsManualCheck() const { return couldNotRead || partlyRead; }
 };
 
 // --- What the scanner calls ----------------------------------------------------------------------
@@ -122,9 +138,11 @@ struct ScannerServices {
     std::function<std::optional<QVariantMap>(const QString &path)> xmpInfoAtPath;
     // Opens the file for the file scan; nullptr when it cannot be opened (FileByteSource).
     std::function<std::unique_ptr<ByteSource>(const QString &path)> openFile;
-    // The two file scans (ScannerRoutes.h).
-    std::function<void(QObject *document, const ByteSource &file, ScanLists &lists)> scanPDF;
-    std::function<bool(QObject *document, const ByteSource &file, ScanLists &lists)> scanPostScript;
+    // The two file scans (ScannerRoutes.h), with the scan's context (Cancel, progress, memory,
+    // what could not be read).
+    std::function<void(QObject *document, const ByteSource &file, ScanLists &lists, ScanContext &context)> scanPDF;
+    std::function<bool(QObject *document, const ByteSource &file, ScanLists &lists, ScanContext &context)>
+        scanPostScript;
     // Font look-ups by PostScript name (FontLookups.h over the shared registry).
     std::function<QString(const QString &name)> fontFilePath;
     std::function<QString(const QString &name)> outlineFontFilePath;
@@ -162,9 +180,12 @@ private:
 
 // Empties the lists and fills them for the file at path. NO only when the document was refused
 // (the compatibility panel was shown over the document's window, the file was not read and the
-// lists stay empty); YES otherwise, also when nothing could be read (details say so).
+// lists stay empty); YES otherwise, also when nothing could be read (details say so). cancel is
+// the run's Cancel (may be null): once it is set the file scan stops soon and details say it was
+// cancelled.
 bool VDQNScanDocumentAtPath(QObject *document, const QString &path, kestora::inspection::ScanLists &lists,
-                            kestora::inspection::ScanDetails *details = nullptr);
+                            kestora::inspection::ScanDetails *details = nullptr,
+                            const std::atomic<bool> *cancel = nullptr);
 
 // Adds the fonts ("Fonts"[i]."fontName") and placed files ("Manifest"[i]."filePath") of XMP
 // information, in order. NO only when there is no information.

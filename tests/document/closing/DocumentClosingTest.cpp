@@ -31,9 +31,10 @@ TEST_F(DocumentClosingScanTest, ClosingDuringAScanCancelsItAndClosesOnceItHasEnd
     scanGate->open();
     ASSERT_TRUE(spinFor([&] { return doc.isNull(); })) << "the document never closed";
     EXPECT_FALSE(isOpen(doc));
-    // The entry being read was finished; the run stopped before the next one.
+    // The scanner saw the Cancel while it read the first entry, which therefore counts as not
+    // scanned; the run stopped before the next one.
     EXPECT_EQ(scanGate->reached(), 1);
-    EXPECT_FALSE(entries[0]->needsScan()) << qPrintable(entries[0]->name());
+    EXPECT_TRUE(entries[0]->needsScan()) << qPrintable(entries[0]->name());
     EXPECT_TRUE(entries[1]->needsScan()) << qPrintable(entries[1]->name());
     // The scan marked the collection edited, so the close asked — after the run had ended.
     ASSERT_EQ(framework->questions.size(), 1u);

@@ -100,6 +100,9 @@ struct FakeFile {
     QStringList embedded;
     bool accepted = true;
     bool couldNotRead = false;
+    bool partlyRead = false;
+    // Polls the run's Cancel while reading, as the real scanner does.
+    bool stopsAtCancel = false;
 
     static FakeFile with(QStringList fonts, QStringList placed = {}, QStringList embedded = {})
     {
@@ -131,7 +134,7 @@ public:
     ScanFunction function()
     {
         return [this](QObject *document, const QString &path, inspection::ScanLists &lists,
-                      inspection::ScanDetails *details) {
+                      inspection::ScanDetails *details, const std::atomic<bool> *cancel) {
             const int now = ++m_active;
             int seen = m_maxConcurrent.load();
             while (now > seen && !m_maxConcurrent.compare_exchange_weak(seen, now)) {
@@ -157,8 +160,12 @@ public:
                 image->setIsInternal(true);
                 lists.embedded.push_back(image);
             }
-            if (details)
+            if (details) {
                 details->couldNotRead = file.couldNotRead;
+                details->partlyRead = file.partlyRead;
+                // A scan that polls the flag stops once Cancel is pressed while it reads.
+                details->cancelled = file.stopsAtCancel && cancel && cancel->load();
+            }
             --m_active;
             return file.accepted;
         };

@@ -116,6 +116,45 @@ TEST_F(ScanTest, CancelDuringTheSecondDocumentLetsItFinishAndStopsTheRest)
     EXPECT_FALSE(documents[2]->needsScan());
 }
 
+// A scanner that polls the run's Cancel stops inside the document: that document counts as not
+// scanned, keeps its old children and still needs a scan, and no document after it is read.
+TEST_F(ScanTest, ADocumentWhoseScanWasCancelledKeepsItsOldChildren)
+{
+    const KSDocFileList documents = addDocumentsWithOneFontEach(3);
+    const QString second = documents[1]->path();
+    FakeFile stopping = FakeFile::with({QStringLiteral("New")});
+    stopping.stopsAtCancel = true;
+    scanner.set(second, stopping);
+    documents[1]->addChild(KSDocFile::docFileWithPath(QStringLiteral("Fonts"), KSDocTypeGroup, KSDocSubTypeFontsGroup));
+    documents[1]->children().front()->addChild(KSDocFile::docFileWithPath(QStringLiteral("Old"), KSDocTypeFont));
+    documents[1]->setNeedsScan(false);
+    scanner.onScan([&](const QString &path) {
+        if (path == second)
+            scanRunOnMainAndWait([&] { sheet.cancelCurrentEvent(); });
+    });
+    scan(documents);
+    EXPECT_EQ(shape(documents[0]), QStringLiteral("Fonts[F0]"));
+    EXPECT_EQ(shape(documents[1]), QStringLiteral("Fonts[Old]"));
+    EXPECT_TRUE(documents[1]->needsScan());
+    EXPECT_EQ(documents[1]->statusLevel(), KSStatusLevelNeedsScan);
+    EXPECT_EQ(scanner.calls(documents[2]->path()), 0);
+    EXPECT_TRUE(documents[2]->needsScan());
+    EXPECT_FALSE(sheet.isOpen());
+}
+
+// A document read only in part may hold more than was found: it is marked for checking by hand.
+TEST_F(ScanTest, APartlyReadDocumentIsMarkedCannotParse)
+{
+    FakeFile partial = FakeFile::with({QStringLiteral("Helvetica")});
+    partial.partlyRead = true;
+    const KSDocFileRef document = addDocument(QStringLiteral("huge.ai"), partial);
+    scan({document});
+    EXPECT_EQ(shape(document), QStringLiteral("Fonts[Helvetica]"));
+    EXPECT_TRUE(document->couldNotRead());
+    EXPECT_EQ(document->statusLevel(), KSStatusLevelCannotParse);
+    EXPECT_EQ(document->statusMessage(), QStringLiteral("Unable to reliably parse file."));
+}
+
 TEST_F(ScanTest, EntriesThatLeaveTheTreeDuringARunAreNeitherScannedNorAttached)
 {
     const KSDocFileList documents = addDocumentsWithOneFontEach(4);

@@ -23,8 +23,9 @@ Found scanThroughEntry(const QString &path, inspection::ScanDetails &details)
     services.openFile = [](const QString &file) -> std::unique_ptr<inspection::ByteSource> {
         return FileByteSource::open(file);
     };
-    services.scanPostScript = [](QObject *document, const inspection::ByteSource &file, ScanLists &lists) {
-        return VDQNScanPostScriptDocument(document, file, lists);
+    services.scanPostScript = [](QObject *document, const inspection::ByteSource &file, ScanLists &lists,
+                                 inspection::ScanContext &context) {
+        return VDQNScanPostScriptDocument(document, file, lists, context);
     };
     services.defaults = &defaults;
     const inspection::ScopedScannerServices scope(std::move(services));

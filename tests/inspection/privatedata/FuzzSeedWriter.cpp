@@ -61,6 +61,42 @@ std::vector<std::pair<std::string, std::string>> seeds()
     out.emplace_back("text-document.txt", document.privateDataText(LineEnd::CRLF, 30));
     out.emplace_back("decoded-text-document.txt", inspection::removeZeroBytes(document.decodedText()));
     out.emplace_back("zlib.bin", zlibCompress(text(17, LineEnd::CR)));
+
+    // Hostile documents: begin markers without their end read many times over, text documents
+    // without "~>", references to objects that are not there, entries pointing at one bomb, a
+    // cross-reference stream, a "/Prev" chain deeper than the reader follows.
+    out.emplace_back("hostile-place-without-end.pdf", repeatedEntriesPdf("", repeated("%AI5_BeginPlace\r(a)\r", 40), 200));
+    out.emplace_back("hostile-raster-without-end.pdf",
+                     repeatedEntriesPdf("", repeated("%AI5_BeginRaster\r(a) 0 XG\r", 40), 200));
+    {
+        PrivateDataOptions options;
+        options.roundtripVersion = 17;
+        options.pieceSize = 512;
+        out.emplace_back("hostile-text-documents-without-end.pdf",
+                         IllustratorPdfFixture(repeated("/AI11TEXTDOCUMENT : /ASCII85DECODE ,\r%87CURD]I\r", 200) +
+                                                   "\rendstream\r",
+                                               options)
+                             .bytes());
+    }
+    {
+        PrivateDataOptions options;
+        options.roundtripVersion = 10;
+        options.pieceSize = 1;
+        for (int key = 1; key <= 400; ++key)
+            options.keyOrder.push_back(key);
+        out.emplace_back("hostile-missing-references.pdf", IllustratorPdfFixture(std::string(200, 'x'), options).bytes());
+    }
+    out.emplace_back("hostile-bomb-entries.pdf",
+                     repeatedEntriesPdf("/Filter/FlateDecode", zlibCompress(std::string(20u << 20, '\0'), 9), 300));
+    out.emplace_back("xref-stream.pdf", crossReferenceStreamPdf());
+    {
+        PdfFixture deep;
+        for (int k = 0; k < kPDFMaxSections + 3; ++k) {
+            deep.addStream("", legacyFontText("Font" + std::to_string(k), 10));
+            deep.endSection();
+        }
+        out.emplace_back("deep-prev-chain.pdf", deep.bytes());
+    }
     return out;
 }
 

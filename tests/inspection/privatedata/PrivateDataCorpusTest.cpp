@@ -55,7 +55,8 @@ TEST_P(PrivateDataCorpusTest, InflatesCompletelyAndFindsNothing)
     EXPECT_TRUE(turn.compressed);
     EXPECT_EQ(turn.textLength, c.inflatedLength);
     EXPECT_EQ(turn.textDocuments, c.textDocuments);
-    EXPECT_EQ(progress.fractions(), std::vector<double>{double(c.objects - 1) / double(c.objects)});
+    // At the pace of a real clock: at most one post per 0.1 s, each 1% beyond the one before.
+    expectProgressSteps(progress.fractions());
 }
 
 // As the application runs it: the XMP information first, then, with deep scanning on, the file.
@@ -73,9 +74,8 @@ TEST_P(PrivateDataCorpusTest, ThroughTheEntryWithDeepScanning)
     services.openFile = [](const QString &file) -> std::unique_ptr<inspection::ByteSource> {
         return inspection::FileByteSource::open(file);
     };
-    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists) {
-        VDQNScanPDFDocument(document, file, lists);
-    };
+    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists,
+                          inspection::ScanContext &context) { VDQNScanPDFDocument(document, file, lists, context); };
     services.defaults = &defaults;
     const inspection::ScopedScannerServices scope(std::move(services));
 
@@ -87,7 +87,7 @@ TEST_P(PrivateDataCorpusTest, ThroughTheEntryWithDeepScanning)
     EXPECT_EQ(details.fileFormat, inspection::FileFormat::PDF);
     EXPECT_FALSE(details.couldNotRead);
     EXPECT_EQ(Found::of(lists), Found{});
-    EXPECT_EQ(progress.fractions().size(), 1u);
+    expectProgressSteps(progress.fractions());
 }
 
 // A CC document with live text stores its text document in a compact numeric-key form, whose
@@ -107,9 +107,8 @@ TEST_F(PrivateDataTest, CompactTextDocumentGivesOnlyTheFontsInUse)
     services.openFile = [](const QString &file) -> std::unique_ptr<inspection::ByteSource> {
         return inspection::FileByteSource::open(file);
     };
-    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists) {
-        VDQNScanPDFDocument(document, file, lists);
-    };
+    services.scanPDF = [](QObject *document, const inspection::ByteSource &file, inspection::ScanLists &lists,
+                          inspection::ScanContext &context) { VDQNScanPDFDocument(document, file, lists, context); };
     const inspection::ScopedScannerServices scope(std::move(services));
 
     inspection::ScanLists lists;

@@ -93,7 +93,9 @@ TEST_P(VersionClassTest, FindsFontsAndImagesOfTheVersion)
     EXPECT_EQ(turn.compressed, c.version >= 12);
     EXPECT_EQ(turn.textLength, c.version >= 12 ? text.size() : fixture.storedPrivateData().size());
     EXPECT_EQ(turn.textDocuments, c.textDocumentsRead ? 1u : 0u);
-    EXPECT_EQ(progress.fractions(), std::vector<double>{double(n - 1) / double(n)});
+    // Posted while the one turn reads and inflates, not once at its end.
+    EXPECT_FALSE(progress.fractions().empty());
+    expectProgressSteps(progress.fractions());
 }
 
 INSTANTIATE_TEST_SUITE_P(PrivateData, VersionClassTest, ::testing::ValuesIn(kVersionCases),
@@ -126,7 +128,7 @@ TEST_F(PrivateDataTest, PieceStartingWithWhiteSpaceIsKept)
 }
 
 // A CS2 document: the first private-data object starts with the compressed data and five more
-// continue it; one turn covers all six and posts 5 / 6.
+// continue it; one turn covers all six and posts its progress piece by piece.
 TEST_F(PrivateDataTest, CS2CompressedGroupIsOneTurn)
 {
     const std::string text = privateText(12, LineEnd::CR) + mixedContent(6'000, 3);
@@ -143,7 +145,8 @@ TEST_F(PrivateDataTest, CS2CompressedGroupIsOneTurn)
     EXPECT_TRUE(result.report.turns.front().compressed);
     EXPECT_FALSE(result.report.turns.front().gathered);
     EXPECT_EQ(result.report.turns.front().textLength, text.size());
-    EXPECT_EQ(progress.fractions(), std::vector<double>{5.0 / 6.0});
+    EXPECT_GE(progress.fractions().size(), 2u);
+    expectProgressSteps(progress.fractions());
     EXPECT_EQ(result.found.fonts, kTextDocumentFonts + QStringList{QString::fromLatin1(kLegacyFont)});
 }
 
@@ -198,7 +201,8 @@ TEST_F(PrivateDataTest, PdfWithoutPrivateDataGathersEveryStream)
     EXPECT_TRUE(result.report.turns.front().gathered);
     EXPECT_EQ(result.report.turns.front().textDocuments, 0u);
     EXPECT_EQ(result.found, (Found{{}, {QString::fromLatin1(kPlacedPath)}, {QString::fromLatin1(kRasterPath)}}));
-    EXPECT_EQ(progress.fractions(), std::vector<double>{4.0 / 5.0});
+    EXPECT_FALSE(progress.fractions().empty());
+    expectProgressSteps(progress.fractions());
 }
 
 // Only the last object of a gathering has a stream: its contents are the turn's text, not lost.

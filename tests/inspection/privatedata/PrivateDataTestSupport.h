@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestora::test::privatedata {
@@ -37,10 +39,27 @@ private:
 struct ScanResult {
     Found found;
     inspection::PrivateDataScanReport report;
+    QStringList notes; // the context's
 };
 
-// Scans bytes as a PDF-based document.
-ScanResult scanBytes(const std::string &bytes);
+// A time source for a scan's progress rule that moves on by step at every reading, so that
+// progress is posted whenever the fraction has moved on far enough.
+inspection::ScanContext::Clock steppingClock(std::chrono::milliseconds step = std::chrono::milliseconds(100));
+
+// Scans bytes as a PDF-based document, with the stepping clock unless a context is given.
+ScanResult scanBytes(const std::string &bytes, inspection::ScanContext *context = nullptr);
+
+// --- Hostile documents ---
+
+// A PDF whose one stream object is listed by `entries` cross-reference entries pointing in turn
+// at it and at the byte after it: the gathered text holds the stream entries / 2 times.
+std::string repeatedEntriesPdf(std::string_view dictionaryEntries, std::string_view data, int entries);
+std::string repeated(std::string_view unit, std::size_t times);
+// A PDF 1.5 file whose "startxref" names a cross-reference stream.
+std::string crossReferenceStreamPdf();
+
+// The progress rule: fractions below 1, each at least 1% beyond the one before.
+void expectProgressSteps(const std::vector<double> &fractions);
 
 class PrivateDataTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "ScannerEntryTestSupport.h"
 
+#include "inspection/ScanContext.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/fonts/FontRegistry.h"
 #include "tests/fixtures/fonts/FontFixture.h"
@@ -34,8 +35,8 @@ protected:
     {
         ScannerServices services = ScannerServices::standard();
         if (recordFileScans) {
-            services.scanPDF = [this](QObject *, const ByteSource &, ScanLists &) { ++pdfScans; };
-            services.scanPostScript = [this](QObject *, const ByteSource &, ScanLists &) {
+            services.scanPDF = [this](QObject *, const ByteSource &, ScanLists &, ScanContext &) { ++pdfScans; };
+            services.scanPostScript = [this](QObject *, const ByteSource &, ScanLists &, ScanContext &) {
                 ++postScriptScans;
                 return false;
             };

@@ -6,6 +6,7 @@ namespace kestora::test::scanner {
 
 using inspection::ByteSource;
 using inspection::MemoryByteSource;
+using inspection::ScanContext;
 using inspection::ScanLists;
 
 void ScriptedServices::install()
@@ -26,12 +27,12 @@ void ScriptedServices::install()
             return nullptr;
         return std::make_unique<MemoryByteSource>(*found);
     };
-    services.scanPDF = [this](QObject *document, const ByteSource &, ScanLists &lists) {
+    services.scanPDF = [this](QObject *document, const ByteSource &, ScanLists &lists, ScanContext &) {
         routes.push_back(Route::PDF);
         for (const QString &name : pdfFonts)
             VDQNAddFoundFont(document, name, lists.fonts);
     };
-    services.scanPostScript = [this](QObject *document, const ByteSource &, ScanLists &lists) {
+    services.scanPostScript = [this](QObject *document, const ByteSource &, ScanLists &lists, ScanContext &) {
         routes.push_back(Route::PostScript);
         for (const QString &name : postScriptFonts)
             VDQNAddFoundFont(document, name, lists.fonts);

@@ -5,6 +5,7 @@
 
 #include "inspection/ByteSource.h"
 #include "inspection/CompatibilityPanelHook.h"
+#include "inspection/ScanContext.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/NotificationCenter.h"
