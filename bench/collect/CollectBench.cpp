@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -146,10 +147,15 @@ public:
         return done ? result : CollectResult{};
     }
 
+    // Waits as the application's event loop does, asleep until the worker hands something over:
+    // a loop that keeps asking for events would take a core and the event queue's lock from the
+    // worker it measures. The timer wakes it to look at the queue now and then.
     void drain()
     {
+        QTimer wake;
+        wake.start(5);
         while (queue.isBusy() || kestora::platform::Worker::runningCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     Defaults defaults;
