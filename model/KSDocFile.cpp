@@ -959,10 +959,11 @@ void KSDocFile::setIconImage(const QImage &image)
 
 void KSDocFile::setIconImageFromPath(const QString &path)
 {
-    if (path.isEmpty() || !files::fileExists(path))
+    // Without a provider there is nothing to ask for, so the file is not looked at either.
+    KSImageProvider *provider = KSDocFileServices::imageProvider();
+    if (!provider || path.isEmpty() || !files::fileExists(path))
         return;
-    if (KSImageProvider *provider = KSDocFileServices::imageProvider())
-        setIconImage(provider->iconForFile(path));
+    setIconImage(provider->iconForFile(path));
 }
 
 QImage KSDocFile::iconImage() const

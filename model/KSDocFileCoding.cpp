@@ -302,6 +302,6 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
         m_children.push_back(std::move(child));
     }
 
-    if (!isGroup() && exists())
-        setIconImageFromPath(path());
+    if (!isGroup())
+        setIconImageFromPath(path()); // only when the file exists
 }

@@ -192,24 +192,24 @@ constexpr qint64 referenceDateOffset = 978307200;
 ArchiveValue ArchiveValue::string(const QString &text, Mutability m)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::String, m == Mutability::Mutable);
-    v.m_node->string = text;
+    Node *made = v.makeNode(Kind::String, m == Mutability::Mutable);
+    made->string = text;
     return v;
 }
 
 ArchiveValue ArchiveValue::number(const ArchiveNumber &n)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Number);
-    v.m_node->number = n;
+    Node *made = v.makeNode(Kind::Number);
+    made->number = n;
     return v;
 }
 
 ArchiveValue ArchiveValue::date(double secondsSince2001)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Date);
-    v.m_node->seconds = secondsSince2001;
+    Node *made = v.makeNode(Kind::Date);
+    made->seconds = secondsSince2001;
     return v;
 }
 
@@ -222,87 +222,102 @@ ArchiveValue ArchiveValue::date(const QDateTime &when)
 ArchiveValue ArchiveValue::data(const QByteArray &bytes, Mutability m)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Data, m == Mutability::Mutable);
-    v.m_node->bytes = bytes;
+    Node *made = v.makeNode(Kind::Data, m == Mutability::Mutable);
+    made->bytes = bytes;
     return v;
 }
 
 ArchiveValue ArchiveValue::array(ArchiveValueList elements, Mutability m)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Array, m == Mutability::Mutable);
-    v.m_node->contents->elements = std::move(elements);
+    Node *made = v.makeNode(Kind::Array, m == Mutability::Mutable);
+    made->contents->elements = std::move(elements);
     return v;
 }
 
 ArchiveValue ArchiveValue::dictionary(std::vector<ArchiveEntry> entries, Mutability m)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Dictionary, m == Mutability::Mutable);
-    v.m_node->contents->entries = std::move(entries);
+    Node *made = v.makeNode(Kind::Dictionary, m == Mutability::Mutable);
+    made->contents->entries = std::move(entries);
     return v;
 }
 
 ArchiveValue ArchiveValue::opaque(ArchiveOpaqueObject object)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Opaque);
-    v.m_node->contents->opaque = std::move(object);
+    Node *made = v.makeNode(Kind::Opaque);
+    made->contents->opaque = std::move(object);
     return v;
 }
 
 ArchiveValue ArchiveValue::cString(const QByteArray &bytes)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::CString);
-    v.m_node->bytes = bytes;
+    Node *made = v.makeNode(Kind::CString);
+    made->bytes = bytes;
     return v;
 }
 
 ArchiveValue ArchiveValue::classValue(ArchiveClassChain chain)
 {
     ArchiveValue v;
-    v.m_node = std::make_shared<Node>(Kind::Class);
-    v.m_node->contents->opaque.classChain = std::move(chain);
+    Node *made = v.makeNode(Kind::Class);
+    made->contents->opaque.classChain = std::move(chain);
     return v;
 }
 
 ArchiveValue ArchiveValue::object(std::shared_ptr<ArchiveCodable> object)
 {
     ArchiveValue v;
-    v.m_object = std::move(object);
+    if (object)
+        v.m_handle = std::move(object);
     return v;
 }
 
 ArchiveValue ArchiveValue::weakObject(const std::weak_ptr<ArchiveCodable> &object)
 {
     ArchiveValue v;
-    v.m_weakObject = object;
-    v.m_weak = true;
+    v.m_handle = object;
     return v;
+}
+
+ArchiveValue::Node *ArchiveValue::makeNode(Kind kind, bool isMutable)
+{
+    auto node = std::make_shared<Node>(kind, isMutable);
+    Node *raw = node.get();
+    m_handle = std::move(node);
+    return raw;
 }
 
 // A weak handle that resolves is backed by a strong one elsewhere, so the raw pointer stays
 // valid after the temporary lock is gone (values belong to one thread at a time).
 ArchiveValue::Node *ArchiveValue::node() const
 {
-    return m_weak ? m_weakNode.lock().get() : m_node.get();
+    if (const auto *strong = std::get_if<StrongNode>(&m_handle))
+        return strong->get();
+    if (const auto *weak = std::get_if<WeakNode>(&m_handle))
+        return weak->lock().get();
+    return nullptr;
 }
 
 std::shared_ptr<ArchiveCodable> ArchiveValue::codable() const
 {
-    return m_weak ? m_weakObject.lock() : m_object;
+    if (const auto *strong = std::get_if<StrongObject>(&m_handle))
+        return *strong;
+    if (const auto *weak = std::get_if<WeakObject>(&m_handle))
+        return weak->lock();
+    return nullptr;
 }
 
 ArchiveValue::Kind ArchiveValue::kind() const
 {
-    if (!m_weak) {
-        if (m_node)
-            return m_node->kind;
-        return m_object ? Kind::Object : Kind::Null;
-    }
-    if (!m_weakObject.expired())
+    if (const auto *strong = std::get_if<StrongNode>(&m_handle))
+        return (*strong)->kind;
+    if (std::holds_alternative<StrongObject>(m_handle))
         return Kind::Object;
+    if (const auto *weak = std::get_if<WeakObject>(&m_handle))
+        return weak->expired() ? Kind::Null : Kind::Object;
     if (const Node *n = node())
         return n->kind;
     return Kind::Null;
@@ -468,34 +483,41 @@ quint64 ArchiveValue::serialNumber() const
 
 const void *ArchiveValue::identity() const
 {
-    if (!m_weak)
-        return m_node ? static_cast<const void *>(m_node.get()) : static_cast<const void *>(m_object.get());
-    if (const auto o = m_weakObject.lock())
-        return o.get();
+    if (const auto *strong = std::get_if<StrongNode>(&m_handle))
+        return strong->get();
+    if (const auto *strong = std::get_if<StrongObject>(&m_handle))
+        return strong->get();
+    if (const auto *weak = std::get_if<WeakObject>(&m_handle); weak && !weak->expired())
+        return weak->lock().get();
     return node();
 }
 
 ArchiveValue ArchiveValue::weakReference() const
 {
     ArchiveValue v;
-    v.m_weak = true;
     if (const auto o = codable())
-        v.m_weakObject = o;
-    else if (m_weak)
-        v.m_weakNode = m_weakNode;
+        v.m_handle = WeakObject(o);
+    else if (const auto *weak = std::get_if<WeakNode>(&m_handle))
+        v.m_handle = *weak;
+    else if (const auto *strong = std::get_if<StrongNode>(&m_handle))
+        v.m_handle = WeakNode(*strong);
     else
-        v.m_weakNode = m_node;
+        v.m_handle = WeakNode();
     return v;
 }
 
 ArchiveValue ArchiveValue::strongReference() const
 {
-    if (!m_weak)
+    if (!isWeakReference())
         return *this;
     ArchiveValue v;
-    v.m_object = m_weakObject.lock();
-    if (!v.m_object)
-        v.m_node = m_weakNode.lock();
+    if (const auto *weak = std::get_if<WeakObject>(&m_handle)) {
+        if (auto o = weak->lock())
+            v.m_handle = std::move(o);
+    } else if (const auto *weakNode = std::get_if<WeakNode>(&m_handle)) {
+        if (auto n = weakNode->lock())
+            v.m_handle = std::move(n);
+    }
     return v;
 }
 

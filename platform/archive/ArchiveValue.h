@@ -40,6 +40,7 @@
 
 #include <memory>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kestora::platform {
@@ -188,7 +189,10 @@ public:
     // other node made in this process has had, so it stays unique after the object is gone (an
     // address may be reused). 0 for nil and for application objects.
     quint64 serialNumber() const;
-    bool isWeakReference() const { return m_weak; }
+    bool isWeakReference() const
+    {
+        return std::holds_alternative<WeakNode>(m_handle) || std::holds_alternative<WeakObject>(m_handle);
+    }
     ArchiveValue weakReference() const;   // a weak handle to the same object
     ArchiveValue strongReference() const; // a strong handle (nil when the object is gone)
 
@@ -213,14 +217,16 @@ public:
 
 private:
     Node *node() const;
+    Node *makeNode(Kind kind, bool isMutable = false);
     std::shared_ptr<ArchiveCodable> codable() const;
     // Foundation values and opaque objects live in a Node; application objects are held
-    // directly, so a weak handle to one lives exactly as long as the object does.
-    std::shared_ptr<Node> m_node;
-    std::weak_ptr<Node> m_weakNode;
-    std::shared_ptr<ArchiveCodable> m_object;
-    std::weak_ptr<ArchiveCodable> m_weakObject;
-    bool m_weak = false;
+    // directly, so a weak handle to one lives exactly as long as the object does. One of the
+    // four (or none, for nil) is held at a time: a value stays as small as one pointer pair.
+    using StrongNode = std::shared_ptr<Node>;
+    using WeakNode = std::weak_ptr<Node>;
+    using StrongObject = std::shared_ptr<ArchiveCodable>;
+    using WeakObject = std::weak_ptr<ArchiveCodable>;
+    std::variant<std::monostate, StrongNode, WeakNode, StrongObject, WeakObject> m_handle;
 };
 
 } // namespace kestora::platform
