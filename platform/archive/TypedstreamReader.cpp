@@ -368,15 +368,25 @@ private:
             m_strings.push_back(*out);
             return true;
         }
+        size_t index = 0;
+        if (!readStringReference(head, index))
+            return false;
+        if (stringIndex)
+            *stringIndex = index;
+        out = m_strings[index];
+        return true;
+    }
+
+    // The table entry that a reference (the integer a head byte starts) names.
+    bool readStringReference(int head, size_t &stringIndex)
+    {
         qint64 reference = 0;
         if (!readIntegerAfter(head, reference))
             return false;
         const qint64 index = reference - referenceBase;
         if (index < 0 || index >= qint64(m_strings.size()))
             return refuse(QStringLiteral("string reference %1 out of range").arg(index));
-        if (stringIndex)
-            *stringIndex = size_t(index);
-        out = m_strings[size_t(index)];
+        stringIndex = size_t(index);
         return true;
     }
 
@@ -812,14 +822,7 @@ private:
             return readGroupType(type, stringIndex);
         }
         ++m_pos;
-        qint64 reference = 0;
-        if (!readIntegerAfter(head, reference))
-            return false;
-        const qint64 index = reference - referenceBase;
-        if (index < 0 || index >= qint64(m_strings.size()))
-            return refuse(QStringLiteral("string reference %1 out of range").arg(index));
-        stringIndex = size_t(index);
-        return true;
+        return readStringReference(head, stringIndex);
     }
 
     bool readGroupType(QByteArray &type, size_t &stringIndex)
