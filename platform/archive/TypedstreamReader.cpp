@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace kestora::platform {
 
@@ -692,7 +693,7 @@ private:
             bool nil = false;
             if (!expectGroupType("+", type) || !step() || !readUnsharedBytes(text, nil))
                 return false;
-            out = ArchiveValue::string(nil ? QString() : QString::fromUtf8(text.data(), qsizetype(text.size())),
+            out = ArchiveValue::string(nil ? QString() : textOf(text),
                                        cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
             m_objects[number].value = out;
             return true;
@@ -796,6 +797,18 @@ private:
             return -1;
         }
         return count;
+    }
+
+    // An NSString's text. Short texts come again and again (attribute keys, kind names, codes):
+    // each is converted once and then shared, which saves an allocation and memory every time.
+    QString textOf(std::string_view bytes)
+    {
+        if (bytes.size() > 32)
+            return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        auto it = m_shortTexts.find(bytes);
+        if (it == m_shortTexts.end())
+            it = m_shortTexts.emplace(bytes, QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).first;
+        return it->second;
     }
 
     // --- groups and values ---
@@ -1052,6 +1065,8 @@ private:
     std::vector<QByteArray> m_strings;
     std::vector<ObjectEntry> m_objects;
     std::vector<ClassInfo> m_classInfos;
+    // Views of the archive's own bytes, which outlive the parser.
+    std::unordered_map<std::string_view, QString> m_shortTexts;
     std::vector<QByteArray> m_cStringTexts;
     QHash<QString, int> m_classVersions;
     // By shared-string entry: the parsed encoding of each string used as a group's type.
