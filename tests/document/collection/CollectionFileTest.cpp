@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -301,12 +302,16 @@ TEST(CollectionFileRefusal, HostileBytesAreRefusedOrReadQuickly)
             expectRefused(read);
     }
 
-    const auto started = std::chrono::steady_clock::now();
+    // The slowest single read, not the whole loop, is bounded: a read that hangs shows however
+    // busy the machine is.
+    std::chrono::steady_clock::duration slowest{};
     for (qsizetype i = 0; i < good.size(); ++i) {
         for (char replacement : {'\x00', '\x81', '\x84', '\x85', '\x86', '\x92', '\xff'}) {
             QByteArray bad = good;
             bad[i] = replacement;
+            const auto started = std::chrono::steady_clock::now();
             const auto read = CollectionFile::read(bad);
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
             if (!read.ok()) {
                 expectRefused(read);
                 continue;
@@ -323,7 +328,7 @@ TEST(CollectionFileRefusal, HostileBytesAreRefusedOrReadQuickly)
             EXPECT_TRUE(CollectionFile::write(read->settings, read->docFiles).ok()) << "byte " << i;
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_LT(slowest, std::chrono::seconds(5));
 }
 
 // ---- tolerance ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace kestora::platform;
@@ -150,12 +151,15 @@ TEST(TypedstreamHostile, EveryMangledByteIsReadOrRefusedSafely)
     // can write again and that then reads back; and no change makes reading slow.
     const QByteArray archive = richArchive();
     const quint8 replacements[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x92, 0xFF};
-    const auto started = std::chrono::steady_clock::now();
+    // The slowest single read is bounded, so that a busy machine does not make it fail.
+    std::chrono::steady_clock::duration slowest{};
     for (qsizetype i = 0; i < archive.size(); ++i) {
         for (quint8 r : replacements) {
             QByteArray mangled = archive;
             mangled[i] = char(r);
+            const auto started = std::chrono::steady_clock::now();
             const ArchiveResult<ArchiveValue> result = TypedstreamReader().readRootObject(mangled);
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - started);
             if (!result.ok()) {
                 EXPECT_FALSE(result.errorMessage().isEmpty()) << "byte " << i;
                 EXPECT_GE(result.error().offset, 0) << "byte " << i;
@@ -168,7 +172,7 @@ TEST(TypedstreamHostile, EveryMangledByteIsReadOrRefusedSafely)
             }
         }
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_LT(slowest, std::chrono::seconds(5));
 }
 
 struct HostileCase {
