@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -73,6 +74,17 @@ MarkerIndex::MarkerIndex(std::string_view text, const std::vector<std::string_vi
             continue;
         Entry entry;
         entry.marker = std::string(marker);
+        if (marker.size() >= sizeof entry.tail) {
+            unsigned char tail[sizeof entry.tail];
+            unsigned char fold[sizeof entry.tail];
+            for (std::size_t i = 0; i < sizeof tail; ++i) {
+                const auto c = static_cast<unsigned char>(marker[marker.size() - sizeof tail + i]);
+                tail[i] = lowered(c);
+                fold[i] = isLetter(c) ? 0x20 : 0;
+            }
+            std::memcpy(&entry.tail, tail, sizeof tail);
+            std::memcpy(&entry.tailFold, fold, sizeof fold);
+        }
         for (std::size_t i = 0; i < marker.size(); ++i) {
             if (anchorScore(static_cast<unsigned char>(marker[i])) <
                 anchorScore(static_cast<unsigned char>(marker[entry.anchor])))
@@ -94,14 +106,21 @@ MarkerIndex::MarkerIndex(std::string_view text, const std::vector<std::string_vi
             watched.push_back(static_cast<unsigned char>(b));
 
     std::size_t budget = matchBudget(text.size());
-    const auto check = [&](std::size_t q) {
+    const auto check = [&](std::size_t q) __attribute__((always_inline)) {
         for (const std::size_t e : watchers[static_cast<unsigned char>(text[q])]) {
             Entry &entry = m_entries[e];
             if (!entry.kept || q < entry.anchor)
                 continue;
             const std::size_t p = q - entry.anchor;
-            if (text.size() - p < entry.marker.size() ||
-                !asciiEqualsIgnoringCase(text.substr(p, entry.marker.size()), entry.marker))
+            const std::size_t length = entry.marker.size();
+            // Most hits fail on the tail, compared here without a call.
+            if (length >= sizeof entry.tail && text.size() - p >= length) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, text.data() + p + length - sizeof word, sizeof word);
+                if ((word | entry.tailFold) != entry.tail)
+                    continue;
+            }
+            if (!entry.matchesAt(text, p))
                 continue;
             if (budget == 0) {
                 // Too frequent to keep: searched for in the text instead.
@@ -148,6 +167,22 @@ MarkerIndex::MarkerIndex(std::string_view text, const std::vector<std::string_vi
                 check(q);
         }
     }
+}
+
+bool MarkerIndex::Entry::matchesAt(std::string_view text, std::size_t at) const
+{
+    const std::size_t length = marker.size();
+    if (at > text.size() || text.size() - at < length)
+        return false;
+    if (length < sizeof tail)
+        return asciiEqualsIgnoringCase(text.substr(at, length), marker);
+    // A letter's bit 5 set gives its lower case, and no other byte becomes a letter that way.
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at + length - sizeof tail, sizeof word);
+    if ((word | tailFold) != tail)
+        return false;
+    return asciiEqualsIgnoringCase(text.substr(at, length - sizeof tail),
+                                   std::string_view(marker).substr(0, length - sizeof tail));
 }
 
 const MarkerIndex::Entry *MarkerIndex::entryFor(std::string_view marker) const

@@ -45,8 +45,15 @@ private:
     struct Entry {
         std::string marker;
         std::size_t anchor = 0;            // the byte of the marker watched for
+        // The marker's last eight bytes (the most telling ones: "ginPlace", "ndRaster"), letters
+        // in lower case, and the bits that fold a text's letters to lower case there: most hits
+        // of the anchor byte are told from the marker with one comparison.
+        std::uint64_t tail = 0;
+        std::uint64_t tailFold = 0;
         std::vector<std::uint32_t> matches; // ascending
         bool kept = true;
+
+        bool matchesAt(std::string_view text, std::size_t at) const;
     };
     const Entry *entryFor(std::string_view marker) const;
 

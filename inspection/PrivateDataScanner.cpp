@@ -59,10 +59,21 @@ std::string removeZeroBytes(std::string_view text)
     return out;
 }
 
-std::optional<std::size_t> findTextDocumentStart(std::string_view text, std::size_t from)
+namespace {
+
+// A search of text by the scanner rules: through a scanner over it (its index and remembered
+// searches), or directly.
+std::size_t findIn(std::string_view text, std::string_view s, std::size_t from, const ByteScanner *through)
+{
+    return through ? through->findFrom(s, from) : asciiFindIgnoringCase(text, s, from);
+}
+
+} // namespace
+
+std::optional<std::size_t> findTextDocumentStart(std::string_view text, std::size_t from, const ByteScanner *through)
 {
     std::size_t at = from;
-    while ((at = asciiFindIgnoringCase(text, kTextDocumentMarker, at)) != std::string_view::npos) {
+    while ((at = findIn(text, kTextDocumentMarker, at, through)) != std::string_view::npos) {
         const std::size_t afterMarker = at + kTextDocumentMarker.size();
         const std::size_t lineEnd = lineEndLengthAt(text, afterMarker);
         if (lineEnd > 0 && afterMarker + lineEnd < text.size() && text[afterMarker + lineEnd] == '%')
@@ -72,12 +83,12 @@ std::optional<std::size_t> findTextDocumentStart(std::string_view text, std::siz
     return std::nullopt;
 }
 
-std::optional<std::size_t> findEndStreamLineEnd(std::string_view text, std::size_t from)
+std::optional<std::size_t> findEndStreamLineEnd(std::string_view text, std::size_t from, const ByteScanner *through)
 {
     if (from >= text.size())
         return std::nullopt;
     std::size_t at = from;
-    while ((at = asciiFindIgnoringCase(text, kEndStreamKeyword, at)) != std::string_view::npos) {
+    while ((at = findIn(text, kEndStreamKeyword, at, through)) != std::string_view::npos) {
         const std::size_t after = at + kEndStreamKeyword.size();
         if (at > from && isLineEndByte(text[at - 1]) && (after == text.size() || isLineEndByte(text[after]))) {
             std::size_t begin = at - 1;
@@ -519,7 +530,9 @@ private:
         ForwardSearch dataEnds([&](std::size_t from) {
             return index.next(kASCII85EndMarker, from).value_or(text.find(kASCII85EndMarker, from));
         });
-        ForwardSearch streamEnds([&](std::size_t from) { return endStreamLineEnd(scanner, text, from); });
+        ForwardSearch streamEnds([&](std::size_t from) {
+            return findEndStreamLineEnd(text, from, &scanner).value_or(std::string_view::npos);
+        });
         ForwardSearch refusedBytes([text](std::size_t from) {
             for (std::size_t p = from; p < text.size(); ++p)
                 if (refusedByASCII85(static_cast<unsigned char>(text[p])))
@@ -531,7 +544,7 @@ private:
         while (!scanner.isAtEnd()) {
             if (m_context.cancelled())
                 break;
-            const std::optional<std::size_t> start = textDocumentStart(scanner, text, scanner.scanLocation());
+            const std::optional<std::size_t> start = findTextDocumentStart(text, scanner.scanLocation(), &scanner);
             if (!start)
                 break;
             scanner.setScanLocation(*start);
@@ -577,40 +590,6 @@ private:
             addTextDocumentFonts(m_document, removeZeroBytes(*decoded), m_lists.fonts);
         }
         return decodedCount;
-    }
-
-    // findTextDocumentStart over the scanner's text, its marker searched through the scanner.
-    static std::optional<std::size_t> textDocumentStart(const ByteScanner &scanner, std::string_view text,
-                                                        std::size_t from)
-    {
-        std::size_t at = from;
-        while ((at = scanner.findFrom(kTextDocumentMarker, at)) != std::string_view::npos) {
-            const std::size_t afterMarker = at + kTextDocumentMarker.size();
-            const std::size_t lineEnd = lineEndLengthAt(text, afterMarker);
-            if (lineEnd > 0 && afterMarker + lineEnd < text.size() && text[afterMarker + lineEnd] == '%')
-                return afterMarker + lineEnd + 1;
-            at = afterMarker;
-        }
-        return std::nullopt;
-    }
-
-    // findEndStreamLineEnd over the scanner's text, "endstream" searched through the scanner.
-    static std::size_t endStreamLineEnd(const ByteScanner &scanner, std::string_view text, std::size_t from)
-    {
-        if (from >= text.size())
-            return std::string_view::npos;
-        std::size_t at = from;
-        while ((at = scanner.findFrom(kEndStreamKeyword, at)) != std::string_view::npos) {
-            const std::size_t after = at + kEndStreamKeyword.size();
-            if (at > from && isLineEndByte(text[at - 1]) && (after == text.size() || isLineEndByte(text[after]))) {
-                std::size_t begin = at - 1;
-                if (text[begin] == '\n' && begin > from && text[begin - 1] == '\r')
-                    --begin;
-                return begin;
-            }
-            at = after;
-        }
-        return std::string_view::npos;
     }
 
     // Appends the ASCII85 text from position from (white space skipped) up to the data's end

@@ -30,6 +30,7 @@
 // of compressed data and between the passes over a turn's text; a cancelled scan stops there
 // (its lists are then incomplete). Progress follows the bytes read and inflated.
 
+#include "inspection/ByteScanner.h"
 #include "inspection/ByteSource.h"
 #include "inspection/PDFCrossReference.h"
 #include "inspection/ScanContext.h"
@@ -94,12 +95,15 @@ std::string removeLineEndPercents(std::string_view text);
 std::string removeZeroBytes(std::string_view text);
 
 // The position just after the next text-document marker with its line end and "%" at or after
-// from (the marker's letters without regard to case); nullopt when there is none.
-std::optional<std::size_t> findTextDocumentStart(std::string_view text, std::size_t from = 0);
+// from (the marker's letters without regard to case); nullopt when there is none. through: a
+// scanner over text whose searches (index, remembered answers) are used.
+std::optional<std::size_t> findTextDocumentStart(std::string_view text, std::size_t from = 0,
+                                                 const ByteScanner *through = nullptr);
 
 // Where the line end before the next "endstream" (itself followed by a line end or the end of
-// the text) begins, at or after from; nullopt when there is none.
-std::optional<std::size_t> findEndStreamLineEnd(std::string_view text, std::size_t from = 0);
+// the text) begins, at or after from; nullopt when there is none. through as above.
+std::optional<std::size_t> findEndStreamLineEnd(std::string_view text, std::size_t from = 0,
+                                                const ByteScanner *through = nullptr);
 
 // The font set of a decoded text document (zero bytes already removed): one entry per
 // "/Name (" of the array after "/FontSet", each without its two-byte mark. A name too short to

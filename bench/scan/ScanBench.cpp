@@ -202,10 +202,7 @@ ChildScan scanInChild(const QString &program, const QString &path, const QString
 // zlib alone over the same compressed bytes, in one pass into a buffer allocated beforehand.
 double inflateSeconds(const std::string &compressed, std::size_t inflatedSize)
 {
-    std::vector<unsigned char> out(inflatedSize + 1);
-    // Touch every page first: the scan's own buffer is not counted as fresh memory either.
-    for (std::size_t at = 0; at < out.size(); at += 4096)
-        out[at] = 1;
+    const std::unique_ptr<unsigned char[]> out(new unsigned char[inflatedSize + 1]);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return -1;
@@ -213,8 +210,8 @@ double inflateSeconds(const std::string &compressed, std::size_t inflatedSize)
     timer.start();
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.data()));
     stream.avail_in = uInt(compressed.size());
-    stream.next_out = out.data();
-    stream.avail_out = uInt(out.size());
+    stream.next_out = out.get();
+    stream.avail_out = uInt(inflatedSize + 1);
     const int rc = inflate(&stream, Z_FINISH);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const bool complete = rc == Z_STREAM_END && stream.total_out == inflatedSize;
