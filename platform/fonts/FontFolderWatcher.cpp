@@ -2,6 +2,7 @@
 
 #include "platform/core/NotificationCenter.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace kestora::platform {
@@ -35,8 +36,19 @@ QStringList FontFolderWatcher::watchedDirectories() const
     return m_watcher.directories();
 }
 
-void FontFolderWatcher::folderChanged()
+void FontFolderWatcher::folderChanged(const QString &path)
 {
+    if (m_standIns.contains(path)) {
+        // A folder above a missing font folder changes for many reasons (it may be the home
+        // folder); only the font folder, or a folder on the way to it, appearing matters.
+        QStringList before = m_watcher.directories();
+        watchRegistryFolders();
+        QStringList after = m_watcher.directories();
+        before.sort();
+        after.sort();
+        if (before == after)
+            return;
+    }
     // Restarting on every change waits for a burst to end before one rebuild.
     m_settleTimer.start();
 }
@@ -59,12 +71,31 @@ void FontFolderWatcher::rescanNow()
 void FontFolderWatcher::watchRegistryFolders()
 {
     QStringList wanted;
+    QSet<QString> fontFolders;
+    QSet<QString> standIns;
     if (m_registry) {
         for (const QString &directory : m_registry->fontDirectories()) {
-            if (QFileInfo(directory).isDir())
-                wanted.append(directory);
+            // A configured folder that does not exist yet (~/.local/share/fonts before the first
+            // font is installed) is watched through the nearest folder above it that does: its
+            // creation is a change there, and the rebuild that follows watches the folder itself.
+            QString existing = QDir::cleanPath(directory);
+            while (!QFileInfo(existing).isDir()) {
+                const QString parent = QFileInfo(existing).path();
+                if (parent == existing)
+                    break;
+                existing = parent;
+            }
+            if (!QFileInfo(existing).isDir())
+                continue;
+            if (existing == QDir::cleanPath(directory))
+                fontFolders.insert(existing);
+            else
+                standIns.insert(existing);
+            if (!wanted.contains(existing))
+                wanted.append(existing);
         }
     }
+    m_standIns = standIns - fontFolders;
     const QStringList watched = m_watcher.directories();
     QStringList gone;
     for (const QString &directory : watched) {

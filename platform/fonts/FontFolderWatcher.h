@@ -11,6 +11,7 @@
 
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -38,7 +39,8 @@ public:
     void setSettleInterval(int milliseconds);
     int settleInterval() const;
 
-    // The folders being watched now.
+    // The folders being watched now: the font folders, and for a configured one that does not
+    // exist yet the nearest folder above it that does.
     QStringList watchedDirectories() const;
 
     // Rebuilds and announces at once, without waiting for the settle time.
@@ -49,13 +51,15 @@ signals:
     void rescanned(bool succeeded);
 
 private:
-    void folderChanged();
+    void folderChanged(const QString &path);
     void watchRegistryFolders();
 
     std::shared_ptr<FontRegistry> m_registry;
     NotificationCenter *m_center;
     QFileSystemWatcher m_watcher;
     QTimer m_settleTimer;
+    // Watched only because a configured font folder below them does not exist yet.
+    QSet<QString> m_standIns;
 };
 
 } // namespace kestora::platform

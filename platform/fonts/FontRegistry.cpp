@@ -286,12 +286,15 @@ QStringList FontRegistry::fontDirectories() const
     if (!m_config->config)
         return directories;
     std::lock_guard fcLock(fontconfigMutex());
-    FcStrList *list = FcConfigGetFontDirs(m_config->config.get());
-    if (!list)
-        return directories;
-    while (FcChar8 *dir = FcStrListNext(list))
-        directories.append(QFile::decodeName(reinterpret_cast<const char *>(dir)));
-    FcStrListDone(list);
+    // The configured folders come first: fontconfig lists only the folders it could scan among
+    // its font folders, and a configured one that does not exist yet must still be watched for.
+    for (FcStrList *list : {FcConfigGetConfigDirs(m_config->config.get()), FcConfigGetFontDirs(m_config->config.get())}) {
+        if (!list)
+            continue;
+        while (FcChar8 *dir = FcStrListNext(list))
+            directories.append(QFile::decodeName(reinterpret_cast<const char *>(dir)));
+        FcStrListDone(list);
+    }
     directories.removeDuplicates();
     return directories;
 }

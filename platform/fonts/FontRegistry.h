@@ -114,8 +114,8 @@ public:
     // The name table of a face (see readFontNameTable).
     FontNameTable nameTable(const FontFace &face) const { return readFontNameTable(face.path, face.faceIndex); }
 
-    // The folders fontconfig scans for this configuration (the configured ones and the
-    // subfolders it found), for watching.
+    // The folders fontconfig scans for this configuration (the configured ones, whether or not
+    // they exist yet, and the subfolders it found), for watching.
     QStringList fontDirectories() const;
 
     // Reads the configuration again and rebuilds the font set, so fonts added or removed since

@@ -3,6 +3,8 @@
 #include "tests/fixtures/fonts/FontFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +13,7 @@
 
 using namespace kestora::platform;
 using namespace kestora::test::fonts;
+using kestora::test::writeFile;
 
 namespace {
 
@@ -93,6 +96,30 @@ TEST_F(FontFolderWatcherTest, ANewSubfolderIsWatchedAfterTheRebuild)
     ASSERT_EQ(waitForRescans(watcher, 1), 1);
     EXPECT_EQ(registry->facesForPostScriptName(QStringLiteral("LiberationSerif")).size(), 1u);
     EXPECT_TRUE(posted.contains(QStringLiteral("ATS_DB_Changed")));
+}
+
+// A new user's ~/.local/share/fonts does not exist until the first font is installed into it.
+TEST_F(FontFolderWatcherTest, TheFirstFontInstalledIntoAFolderThatDidNotExistIsAnnounced)
+{
+    KESTORA_REQUIRE_FONT_FILE(dejaVu("DejaVuSerif"));
+    ASSERT_TRUE(QDir(folder.fontsDir()).removeRecursively());
+    const std::shared_ptr<FontRegistry> fresh = folder.registry();
+    ASSERT_TRUE(fresh);
+    FontFolderWatcher watcher(fresh, &center);
+    watcher.setSettleInterval(100);
+    const QString parent = QFileInfo(folder.fontsDir()).path();
+    EXPECT_EQ(watcher.watchedDirectories(), QStringList{parent});
+
+    // Other files coming and going beside it are no font change.
+    ASSERT_TRUE(writeFile(parent + QStringLiteral("/notes.txt"), "x"));
+    settle(400);
+    EXPECT_TRUE(posted.isEmpty());
+
+    ASSERT_FALSE(folder.add(dejaVu("DejaVuSerif")).isEmpty());
+    ASSERT_GE(waitForRescans(watcher, 1), 1);
+    EXPECT_TRUE(posted.contains(QStringLiteral("ATS_DB_Changed")));
+    EXPECT_EQ(fresh->facesForPostScriptName(QStringLiteral("DejaVuSerif")).size(), 1u);
+    EXPECT_EQ(watcher.watchedDirectories(), QStringList{folder.fontsDir()});
 }
 
 TEST_F(FontFolderWatcherTest, PostsOnTheDistributedCentreByDefault)
