@@ -1,10 +1,14 @@
 #include "platform/ui/SingleInstance.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestora::platform {
@@ -14,11 +18,35 @@ constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 3000;
 // A message longer than this is not from us; the connection is dropped.
 constexpr qint64 kMaximumMessage = 4 << 20;
+
+// lstat, so that a link to somebody's folder is seen as a link, not as that folder.
+bool isPrivateFolder(const QString &path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent) : QObject(parent), m_serverName(serverName) {}
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketFolder(const QString &runtimeDir, const QString &tempDir)
+{
+    if (QDir::isAbsolutePath(runtimeDir) && isPrivateFolder(runtimeDir))
+        return QDir::cleanPath(runtimeDir);
+    if (!QDir::isAbsolutePath(tempDir))
+        return {};
+    // The temporary folder is shared by every user: the folder is made here with mode 0700, and
+    // one that was already there is used only when it is a folder of ours that nobody else can
+    // enter (another user may have made it first, or left a link in its place).
+    const QString own = QDir::cleanPath(tempDir) + QStringLiteral("/kestora-") + QString::number(::geteuid());
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(own) ? own : QString();
+}
 
 QString SingleInstance::defaultServerName(const QString &applicationName)
 {
@@ -31,7 +59,10 @@ QString SingleInstance::defaultServerName(const QString &applicationName)
         if (!c.isLetterOrNumber())
             c = QLatin1Char('_');
     }
-    return applicationName + QLatin1Char('-') + QString::number(::getuid()) + QLatin1Char('-') + display;
+    const QString folder = socketFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    if (folder.isEmpty())
+        return {};
+    return folder + QLatin1Char('/') + applicationName + QLatin1Char('-') + display;
 }
 
 bool SingleInstance::isListening() const
@@ -41,6 +72,8 @@ bool SingleInstance::isListening() const
 
 bool SingleInstance::forwardToRunningInstance(const QStringList &paths)
 {
+    if (m_serverName.isEmpty())
+        return false;
     QStringList absolute;
     for (const QString &path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
