@@ -35,6 +35,15 @@ void initializeMagickOnce()
     });
 }
 
+// ImageMagick's lazily built coder and delegate tables are guarded by its own semaphores, which
+// thread checkers cannot see and which have let two first reads race; one call at a time costs
+// little next to the decoding itself, and the coders' own threads (OpenMP) still run.
+std::mutex &magickMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool usable(const QByteArray &bytes, const QByteArray &coder)
 {
     return !bytes.isEmpty() && bytes.size() <= MagickReader::kMaxInputSize && !coder.isEmpty();
@@ -88,6 +97,7 @@ QImage MagickReader::read(const QByteArray &bytes, const QByteArray &coder, cons
     if (!usable(bytes, coder))
         return {};
     initializeMagickOnce();
+    const std::lock_guard lock(magickMutex());
     try {
         Magick::Image image = loadFirstImage(bytes, coder, Load::Pixels);
         const size_t width = image.columns();
@@ -121,6 +131,7 @@ std::optional<MagickPing> MagickReader::ping(const QByteArray &bytes, const QByt
     if (!usable(bytes, coder))
         return std::nullopt;
     initializeMagickOnce();
+    const std::lock_guard lock(magickMutex());
     try {
         const Magick::Image image = loadFirstImage(bytes, coder, Load::HeaderOnly);
         if (image.columns() == 0 || image.rows() == 0 || image.columns() > INT_MAX || image.rows() > INT_MAX)
