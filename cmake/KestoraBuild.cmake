@@ -4,18 +4,29 @@
 set(KESTORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wformat=2 -Wimplicit-fallthrough)
 
+# The undefined-behaviour checks leave out float-to-integer casts out of range and division of a
+# float by zero unless asked for; hostile files reach both through dates and scales.
+set(KESTORA_UB_CHECKS undefined,float-cast-overflow,float-divide-by-zero)
 if(KESTORA_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,${KESTORA_UB_CHECKS} -fno-omit-frame-pointer -fno-sanitize-recover=${KESTORA_UB_CHECKS})
+  add_link_options(-fsanitize=address,${KESTORA_UB_CHECKS})
 endif()
 if(KESTORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
 if(KESTORA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,${KESTORA_UB_CHECKS} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,${KESTORA_UB_CHECKS})
 endif()
+
+# Where the sanitizers run, leaks are checked; the suppressions name only allocation functions of
+# the system libraries that keep reachable memory until the process ends. The same options are
+# in the test presets (CMakePresets.json), which is what reaches the GoogleTest programs.
+set(KESTORA_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1")
 
 function(kestora_target_defaults target)
   target_compile_options(${target} PRIVATE ${KESTORA_WARNINGS})
@@ -63,10 +74,12 @@ function(kestora_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${support})
   kestora_target_defaults(${name})
+  # One variable only: gtest_discover_tests splits its PROPERTIES at every ';', so a list would
+  # reach the tests as its first entry (the sanitizer options come from the test presets).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KESTORA_CORPUS_DIR=${PROJECT_SOURCE_DIR}/../shared/corpus;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kestora_fuzz(NAME SOURCE file SEEDS dir LIBS lib...): a fuzz entry point defining
@@ -84,6 +97,7 @@ function(kestora_fuzz name)
     set(found ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
     file(MAKE_DIRECTORY ${found})
     add_test(NAME ${name} COMMAND ${name} -runs=20000 -max_total_time=60 ${found} ${F_SEEDS})
+    set_property(GLOBAL APPEND PROPERTY KESTORA_FUZZ_TARGETS ${name})
   else()
     add_executable(${name} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -94,5 +108,5 @@ function(kestora_fuzz name)
     add_test(NAME ${name} COMMAND ${name} ${dirs})
   endif()
   kestora_target_defaults(${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KESTORA_SANITIZER_ENV}")
 endfunction()
