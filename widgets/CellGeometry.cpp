@@ -21,7 +21,9 @@ QRectF imageFrameForCellFrame(const QRectF &cellFrame, const std::optional<QSize
     const double iw = imageSize->width();
     const double ih = imageSize->height();
     // Single precision on purpose (see the header); the product below is double again.
-    float scale = static_cast<float>(cellFrame.height() / ih);
+    // An image without height has nothing to scale by (0/0 or an infinite scale): it keeps its
+    // size, which is where the clamp below would put it too.
+    float scale = ih == 0 ? 1.0f : static_cast<float>(cellFrame.height() / ih);
     if (std::isnan(scale))
         scale = 1.0f;
     scale = std::min(scale, 1.0f);
