@@ -134,6 +134,16 @@ SystemInfo SystemInfo::fromFacts(const OsRelease &osRelease, const QString &kern
     return info;
 }
 
+SupportedSystemRange SystemInfo::supportedRange() const
+{
+    SupportedSystemRange range;
+    range.name = kernelName.isEmpty() ? QStringLiteral("Linux") : kernelName;
+    range.versionText = kernelRelease;
+    range.version = kernelVersion;
+    range.lowest = VersionTriple{4, 11, 0};
+    return range;
+}
+
 const SystemInfo &SystemInfo::current()
 {
     static const SystemInfo info = [] {

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <optional>
 
 namespace kestora::platform {
 
@@ -36,6 +37,17 @@ OsRelease parseOsRelease(const QByteArray &text);
 // "6.1.0-13-amd64" is 6.1.0; parts that are missing or not numbers are 0.
 VersionTriple parseVersionTriple(QStringView text);
 
+// The systems the program runs on, and where the running one stands: version is compared with
+// lowest (included) and end (excluded; none: no upper bound). name and versionText name the
+// running system when it is refused.
+struct SupportedSystemRange {
+    QString name;
+    QString versionText;
+    VersionTriple version;
+    VersionTriple lowest;
+    std::optional<VersionTriple> end;
+};
+
 struct SystemInfo {
     QString name;           // the system's name (os-release NAME, else the kernel's name)
     VersionTriple version;  // from VERSION_ID, else from the kernel release
@@ -47,6 +59,11 @@ struct SystemInfo {
     QString kernelRelease;  // uname release
     VersionTriple kernelVersion;
     QString machine;        // uname machine, e.g. "x86_64"
+
+    // On Linux the kernel decides: the oldest one with every system call the program makes
+    // (statx came with 4.11; copy_file_range and FICLONE are older and have fallbacks), and no
+    // newer kernel is refused.
+    SupportedSystemRange supportedRange() const;
 
     // The running system (read once; later calls answer the same facts).
     static const SystemInfo &current();
