@@ -10,6 +10,10 @@ namespace kestora::app {
 
 QVariantMap applicationVersionDefaults(const QString &shortVersion)
 {
+    // A bundle without a short version registers nothing here: a null would read back as a
+    // stored-looking empty text.
+    if (shortVersion.isEmpty())
+        return {};
     return {{QStringLiteral("Preferences Application Version"), shortVersion}};
 }
 

@@ -16,7 +16,7 @@ namespace kestora::app {
 // The text a Spotlight scope of the "Locate File Default Search Scopes" array is stored as.
 inline const QString kMDQueryScopeHome = QStringLiteral("kMDQueryScopeHome");
 
-// "Preferences Application Version" alone: the running short version.
+// "Preferences Application Version" alone: the running short version (nothing without one).
 QVariantMap applicationVersionDefaults(const QString &shortVersion);
 // The start-up and document-window settings (the General pane).
 QVariantMap PrefGeneralControllerUserDefaults();

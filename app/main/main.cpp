@@ -1,4 +1,4 @@
-#include "app/DefaultsTable.h"
+#include "app/AppController.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
 #include "inspection/EntryPreviewRenderer.h"
@@ -6,11 +6,13 @@
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/SystemInfo.h"
 #include "platform/files/MacFile.h"
 #include "platform/fonts/FontFolderWatcher.h"
 #include "platform/fonts/FontRegistry.h"
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/StandardMenus.h"
 #include "platform/ui/Workspace.h"
 
 #include <QApplication>
@@ -61,8 +63,12 @@ int main(int argc, char **argv)
     if (instance.forwardToRunningInstance(paths))
         return 0;
 
-    // Before anything reads a default.
-    app::KSRegisterDefaults(platform::Defaults::standard());
+    // The system check and the registration of every default come before anything reads one;
+    // a refused system ends the program here, before any window.
+    AppController appController(platform::Defaults::standard(), platform::Bundle::main());
+    if (const AppController::LaunchResult started = appController.start(platform::SystemInfo::current().supportedRange());
+        !started.proceed)
+        return started.exitStatus;
 
     WorkspaceImageProvider imageProvider;
     KSDocFileServices::setImageProvider(&imageProvider);
@@ -75,6 +81,9 @@ int main(int argc, char **argv)
             platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("UTExportedTypeDeclarations")),
             platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("UTImportedTypeDeclarations"))),
         platform::Defaults::standard());
+    controller.setDelegate(&appController);
+    platform::setApplicationMenuExtension(
+        [&appController](platform::MenuBarSpec &menus) { appController.addMenuCommands(menus); });
     controller.types().setOSTypeReader([](const QString &path) { return platform::MacFile(path).typeText(); });
     for (const QString &type : {MyDocument::DocumentType, MyDocument::IllustratorType})
         controller.registerDocumentClass(type, [] { return std::make_unique<MyDocument>(); });
@@ -89,7 +98,11 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &controller,
                      &platform::DocumentController::openRequestedFiles);
     controller.finishLaunching(paths);
-    const int status = QApplication::exec();
+    // A launch step that ends the program (the licence agreement declined) does it here: a quit
+    // asked for before the event loop runs would be lost.
+    const int status =
+        appController.launchResult().proceed ? QApplication::exec() : appController.launchResult().exitStatus;
+    platform::setApplicationMenuExtension({});
     platform::Worker::waitForAll(30000);
     KSDocFileServices::setPreviewRenderer(nullptr);
     KSDocFileServices::setImageProvider(nullptr);

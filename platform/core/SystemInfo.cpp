@@ -138,10 +138,14 @@ SupportedSystemRange SystemInfo::supportedRange() const
 {
     SupportedSystemRange range;
     range.name = kernelName.isEmpty() ? QStringLiteral("Linux") : kernelName;
-    range.versionText = kernelRelease;
     range.version = kernelVersion;
     range.lowest = VersionTriple{4, 11, 0};
     return range;
+}
+
+bool SystemInfo::is64BitMachine() const
+{
+    return machine.contains(QLatin1String("64")) || machine == QLatin1String("s390x");
 }
 
 const SystemInfo &SystemInfo::current()

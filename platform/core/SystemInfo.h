@@ -38,11 +38,10 @@ OsRelease parseOsRelease(const QByteArray &text);
 VersionTriple parseVersionTriple(QStringView text);
 
 // The systems the program runs on, and where the running one stands: version is compared with
-// lowest (included) and end (excluded; none: no upper bound). name and versionText name the
-// running system when it is refused.
+// lowest (included) and end (excluded; none: no upper bound). name names the running system
+// when it is refused.
 struct SupportedSystemRange {
     QString name;
-    QString versionText;
     VersionTriple version;
     VersionTriple lowest;
     std::optional<VersionTriple> end;
@@ -64,6 +63,8 @@ struct SystemInfo {
     // (statx came with 4.11; copy_file_range and FICLONE are older and have fallbacks), and no
     // newer kernel is refused.
     SupportedSystemRange supportedRange() const;
+    // Whether the machine type is a 64-bit one (x86_64, aarch64, ppc64le, riscv64, s390x...).
+    bool is64BitMachine() const;
 
     // The running system (read once; later calls answer the same facts).
     static const SystemInfo &current();

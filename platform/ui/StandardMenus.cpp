@@ -129,6 +129,12 @@ void addCommands(QMenu *menu, const std::vector<MenuCommand> &commands, QObject 
         addCommand(menu, command, context);
 }
 
+MenuBarExtension &applicationMenuExtension()
+{
+    static MenuBarExtension extension;
+    return extension;
+}
+
 } // namespace
 
 MenuBarSpec standardMenus(DocumentController &controllerRef, Document *documentRef)
@@ -191,7 +197,15 @@ MenuBarSpec standardMenus(DocumentController &controllerRef, Document *documentR
 
     MenuSpec help{QStringLiteral("help"), localizedString("Help"), {}};
 
-    return {file, edit, window, help};
+    MenuBarSpec menus{file, edit, window, help};
+    if (applicationMenuExtension())
+        applicationMenuExtension()(menus);
+    return menus;
+}
+
+void setApplicationMenuExtension(MenuBarExtension extension)
+{
+    applicationMenuExtension() = std::move(extension);
 }
 
 MenuSpec *findMenu(MenuBarSpec &menus, const QString &menuId)

@@ -46,6 +46,11 @@ using MenuBarSpec = std::vector<MenuSpec>;
 // open documents) and Help (empty, for the application to fill). document may be null.
 MenuBarSpec standardMenus(DocumentController &controller, Document *document);
 
+// The application's own commands (Preferences…, About…), added to every bar standardMenus
+// makes; set at start-up, on the main thread. An empty extension adds nothing.
+using MenuBarExtension = std::function<void(MenuBarSpec &)>;
+void setApplicationMenuExtension(MenuBarExtension extension);
+
 // Puts command into the menu menuId after the command afterId (at the end when afterId is
 // empty or not there). Answers false when there is no such menu.
 bool insertCommand(MenuBarSpec &menus, const QString &menuId, const QString &afterId, MenuCommand command);

@@ -1,7 +1,7 @@
 // Draws Kestora's bundle images: the status icons of the entry lists, the pictures of a missing
-// file, the cover-flow pictures of the Images and Fonts groups, the collection window's toolbar
-// pictures, and the application icon. Every shape is drawn here from scratch, so the pictures can
-// be changed and redrawn at will.
+// file, the cover-flow pictures of the Images and Fonts groups, the collection window's and the
+// preferences window's toolbar pictures, and the application icon. Every shape is drawn here from
+// scratch, so the pictures can be changed and redrawn at will.
 //
 // Usage: draw-icons OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen on a headless machine)
 
@@ -457,6 +457,62 @@ void segmentMinus(QPainter &p)
     p.drawLine(QPointF(22, 50), QPointF(78, 50));
 }
 
+// A gear: the general settings of the preferences window.
+void preferencesGeneral(QPainter &p)
+{
+    const QPointF centre(50, 50);
+    QPainterPath wheel;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        // Alternate tooth tops and roots, each a short arc so the teeth have flat faces.
+        const double radius = (i % 2 == 0) ? 44 : 34;
+        const double from = (360.0 / (teeth * 2)) * i - 360.0 / (teeth * 4) * 0.8;
+        const double to = from + 360.0 / (teeth * 2) * 0.8;
+        for (const double angle : {from, to}) {
+            const QPointF point = centre + QPointF(radius * qCos(qDegreesToRadians(angle)), radius * qSin(qDegreesToRadians(angle)));
+            if (wheel.elementCount() == 0)
+                wheel.moveTo(point);
+            else
+                wheel.lineTo(point);
+        }
+    }
+    wheel.closeSubpath();
+    QPainterPath hole;
+    hole.addEllipse(centre, 14, 14);
+    QLinearGradient metal(QPointF(0, 10), QPointF(0, 90));
+    metal.setColorAt(0, QColor(0xB9, 0xC1, 0xCA));
+    metal.setColorAt(1, QColor(0x6E, 0x78, 0x84));
+    p.setPen(QPen(kInk, 3.5, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+    p.setBrush(metal);
+    p.drawPath(wheel.subtracted(hole));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xE4, 0xE8, 0xEC), 3));
+    p.drawEllipse(centre, 24, 24);
+}
+
+// A contact card under a note: what every new collection's notes start with.
+void preferencesNotes(QPainter &p)
+{
+    const QRectF card(8, 40, 64, 46);
+    p.setPen(QPen(kInk, 3.5));
+    p.setBrush(QColor(0xF6, 0xF7, 0xF9));
+    p.drawRoundedRect(card, 6, 6);
+    p.setBrush(QColor(0x5A, 0x8F, 0xD0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(card.left() + 16, card.top() + 17), 8, 8);
+    p.drawChord(QRectF(card.left() + 5, card.top() + 26, 22, 22), 0, 180 * 16);
+    p.setPen(QPen(QColor(0xA8, 0xAF, 0xB8), 3.2, Qt::SolidLine, Qt::RoundCap));
+    for (double y = card.top() + 12; y < card.bottom() - 6; y += 9)
+        p.drawLine(QPointF(card.left() + 32, y), QPointF(card.right() - 8, y));
+    const QRectF note(44, 8, 48, 52);
+    p.setPen(QPen(kInk, 3.5));
+    p.setBrush(QColor(0xFF, 0xF4, 0xB8));
+    p.drawRoundedRect(note, 4, 4);
+    p.setPen(QPen(QColor(0xB5, 0xA4, 0x5C), 3, Qt::SolidLine, Qt::RoundCap));
+    for (double y = note.top() + 12; y < note.bottom() - 6; y += 10)
+        p.drawLine(QPointF(note.left() + 7, y), QPointF(note.right() - 7, y));
+}
+
 void viewLists(QPainter &p)
 {
     p.setPen(Qt::NoPen);
@@ -545,6 +601,9 @@ int main(int argc, char **argv)
         {"ToolbarViewLists@2x.png", 64, "PNG", viewLists},
         {"ToolbarViewCoverFlow.png", 32, "PNG", viewCoverFlow},
         {"ToolbarViewCoverFlow@2x.png", 64, "PNG", viewCoverFlow},
+        {"TBPrefGeneral.tif", 64, "TIFF", preferencesGeneral},
+        {"tbScanDoc.tif", 64, "TIFF", scanDocument},
+        {"tbNotes.tif", 64, "TIFF", preferencesNotes},
     };
     int failures = 0;
     for (const Picture &picture : pictures) {

@@ -1,0 +1,78 @@
+#pragma once
+
+// The application's delegate: the checks before anything opens (the system range, registering
+// every default, dropping an outdated toolbar layout), the untitled-collection decision, the
+// launch steps, and the application's own menu commands. Its windows are made on first use and
+// kept for the whole run.
+
+#include "app/StartupDecisions.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/StandardMenus.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class PreferencesController;
+
+namespace kestora::platform {
+class Bundle;
+class Defaults;
+}
+
+class AppController : public QObject, public kestora::platform::ApplicationDelegate {
+    Q_OBJECT
+
+public:
+    // Shows the alert and waits; true when its default button was pressed. withDefaultButton is
+    // false when there is nothing for that button to do, and only the alternate one is shown.
+    using AlertPresenter =
+        std::function<bool(const kestora::app::IncompatibleSystemAlert &alert, bool withDefaultButton)>;
+
+    // Whether the program goes on, and otherwise the status it ends with.
+    struct LaunchResult {
+        bool proceed = true;
+        int exitStatus = 0;
+    };
+
+    AppController(kestora::platform::Defaults &defaults, const kestora::platform::Bundle &bundle,
+                  QObject *parent = nullptr);
+    ~AppController() override;
+
+    // Without a presenter the alert is a modal message box.
+    void setAlertPresenter(AlertPresenter presenter) { m_alertPresenter = std::move(presenter); }
+    // Opens the product's web page; the refusal alert offers it when there is one.
+    void setWebsiteOpener(std::function<void()> opener) { m_websiteOpener = std::move(opener); }
+    // The licence-agreement consent at launch: true when the user agreed (or nothing was asked).
+    void setLicenseAgreement(std::function<bool()> agreement) { m_licenseAgreement = std::move(agreement); }
+
+    // Before any document or window: a system outside range is refused with the alert and the
+    // failure status, and nothing is registered; otherwise every default is registered and an
+    // outdated toolbar layout removed.
+    LaunchResult start(const kestora::platform::SupportedSystemRange &system);
+    // What the launch steps decided; main acts on it before the event loop starts, where a quit
+    // request would be lost.
+    const LaunchResult &launchResult() const { return m_launchResult; }
+
+    // ---- delegate hooks
+    bool applicationOpenUntitledFile() override;
+    void applicationDidFinishLaunching() override;
+
+    // ---- menu commands
+    void showPreferencesPanel();
+    PreferencesController *preferencesController() const { return m_preferencesController.get(); }
+    // Puts the application's commands into a document window's menu bar: Preferences… in Edit;
+    // About, the licence agreement, the welcome panel, the update check and the font catalogue
+    // in Help, shown disabled until their windows exist.
+    void addMenuCommands(kestora::platform::MenuBarSpec &menus);
+
+private:
+    kestora::platform::Defaults &m_defaults;
+    const kestora::platform::Bundle &m_bundle;
+    AlertPresenter m_alertPresenter;
+    std::function<void()> m_websiteOpener;
+    std::function<bool()> m_licenseAgreement;
+    LaunchResult m_launchResult;
+    std::unique_ptr<PreferencesController> m_preferencesController;
+};
