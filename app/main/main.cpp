@@ -1,4 +1,5 @@
 #include "app/AppController.h"
+#include "app/FirstPaintReporter.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
 #include "inspection/EntryPreviewRenderer.h"
@@ -97,6 +98,9 @@ int main(int argc, char **argv)
 
     QObject::connect(&instance, &platform::SingleInstance::filesReceived, &controller,
                      &platform::DocumentController::openRequestedFiles);
+    std::unique_ptr<FirstPaintReporter> firstPaint;
+    if (FirstPaintReporter::isRequested())
+        firstPaint = std::make_unique<FirstPaintReporter>();
     controller.finishLaunching(paths);
     // A launch step that ends the program (the licence agreement declined) does it here: a quit
     // asked for before the event loop runs would be lost.

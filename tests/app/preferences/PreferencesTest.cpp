@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -313,6 +314,9 @@ TEST_F(Preferences, TheWindowSwapsPanesKeepingItsTopEdgeAndCentre)
         EXPECT_LE(std::abs(after.center().x() - before.center().x()), 1) << identifier;
         QWidget *view = controller.window()->centralWidget();
         ASSERT_NE(view, nullptr);
+        // tools/screenshots/preferences.sh looks at the panes through these.
+        if (const QString folder = qEnvironmentVariable("KESTORA_PREFERENCES_SCREENSHOTS"); !folder.isEmpty())
+            controller.window()->grab().save(QDir(folder).filePath(QStringLiteral("preferences-%1.png").arg(QLatin1String(identifier))));
         EXPECT_TRUE(view->isVisible()) << identifier;
         EXPECT_GE(view->width(), view->minimumSizeHint().width()) << identifier;
         EXPECT_GE(view->height(), view->minimumSizeHint().height()) << identifier;
