@@ -1,6 +1,8 @@
 #include "document/NotesSheet.h"
 
 #include "document/PrintingInstructions.h"
+#include "platform/core/Localization.h"
+#include "widgets/VDTextField.h"
 
 #include "ui_NotesSheet.h"
 
@@ -50,6 +52,16 @@ NotesSheet::NotesSheet(QWidget *documentWindow, const CollectionSettings &settin
 {
     m_ui->setupUi(this);
     setWindowModality(Qt::WindowModal);
+    // The grey texts of the empty fields (string-table keys, the misspelt one included).
+    const std::pair<VDTextField *, const char *> placeholders[] = {
+        {m_ui->notesFilename, "Filename"},           {m_ui->notesCIContact, "Contact Name"},
+        {m_ui->notesCICompany, "Company Name"},      {m_ui->notesCIAddress1, "Street Adress"},
+        {m_ui->notesCIAddress2, "Suite Number"},     {m_ui->notesCIAddress3, "City, State Zip"},
+        {m_ui->notesCIPhone, "Phone Number"},        {m_ui->notesCIMobile, "Cell Phone Number"},
+        {m_ui->notesCIFax, "Fax Number"},            {m_ui->notesCIEmail, "Email Address"},
+    };
+    for (const auto &[field, text] : placeholders)
+        field->setNilString(kestora::platform::localizedString(text));
     connect(m_ui->doneButton, &QPushButton::clicked, this, [this] { notesAction(); });
     setSettings(settings);
 }

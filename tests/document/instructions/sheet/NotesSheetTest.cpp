@@ -121,3 +121,28 @@ TEST(NotesSheetSize, LargerOfMinimumAndWindowLess100PerAxis)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NotesSheetTest, EmptyFieldsShowTheirPlaceholders)
+{
+    const auto sheet = makeSheet(CollectionSettings());
+    const struct {
+        const char *field;
+        const char *placeholder;
+    } cases[] = {
+        {"notesFilename", "Filename"},         {"notesCIContact", "Contact Name"},
+        {"notesCICompany", "Company Name"},    {"notesCIAddress1", "Street Adress"},
+        {"notesCIAddress2", "Suite Number"},   {"notesCIAddress3", "City, State Zip"},
+        {"notesCIPhone", "Phone Number"},      {"notesCIMobile", "Cell Phone Number"},
+        {"notesCIFax", "Fax Number"},          {"notesCIEmail", "Email Address"},
+    };
+    for (const auto &c : cases) {
+        const auto *field = sheet->findChild<QLineEdit *>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(field->placeholderText(), QString::fromLatin1(c.placeholder)) << c.field;
+        EXPECT_TRUE(field->text().isEmpty()) << "the placeholder is never the value: " << c.field;
+    }
+}
+
+} // namespace
