@@ -21,14 +21,6 @@ namespace {
 
 enum GroupIndex { DocumentsIndex = 0, ImagesIndex = 1, FontsIndex = 2 };
 
-// Owners are the document-tree entries themselves: two images of one file in two documents are
-// equal entries, yet both own the copy.
-void addOwner(const KSDocFileRef &child, const KSDocFileRef &owner)
-{
-    const KSDocFileList owners = child->owners();
-    if (std::find(owners.begin(), owners.end(), owner) == owners.end())
-        child->addOwner(owner);
-}
 
 bool isCollected(const KSDocFileRef &entry)
 {
@@ -112,6 +104,7 @@ CollectionTree::CollectionTree()
 CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
 {
     std::fill(std::begin(m_changed), std::end(m_changed), false);
+    m_owned.clear();
     const KSDocFileRef groups[3] = {m_documents, m_images, m_fonts};
     for (int i = 0; i < 3; ++i) {
         m_byPath[i].clear();
@@ -166,6 +159,18 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
 KSDocFileRef CollectionTree::childWithPath(int group, const QString &path) const
 {
     return m_byPath[group].value(path);
+}
+
+// Owners are the document-tree entries themselves: two images of one file in two documents are
+// equal entries, yet both own the copy. The pairs met in this rebuild are remembered, so a font
+// that thousands of documents use is not searched through its owners for each of them.
+void CollectionTree::addOwner(const KSDocFileRef &child, const KSDocFileRef &owner)
+{
+    const std::pair<const KSDocFile *, const KSDocFile *> pair(child.get(), owner.get());
+    if (m_owned.contains(pair))
+        return;
+    m_owned.insert(pair);
+    child->addOwner(owner);
 }
 
 KSDocFileRef CollectionTree::addCopy(int group, const KSDocFileRef &copy)
@@ -254,13 +259,19 @@ void CollectionTree::sortAllBy(const QString &sortKey)
 KSDocFileList CollectionTree::allCollectionFilesOfDocType(int32_t docType) const
 {
     KSDocFileList result;
+    // Equal entries have equal hashes: only those of one hash are compared, or a tree of many
+    // thousand files would compare each with every other at every rebuild.
+    QMultiHash<size_t, size_t> byHash;
     const auto take = [&](const KSDocFileRef &entry) {
         if (entry->docType() != docType)
             return;
-        const bool held = std::any_of(result.begin(), result.end(),
-                                      [&](const KSDocFileRef &e) { return e->isEqual(*entry); });
-        if (!held)
-            result.push_back(entry);
+        const size_t h = entry->hash();
+        for (auto it = byHash.constFind(h); it != byHash.cend() && it.key() == h; ++it) {
+            if (result[it.value()]->isEqual(*entry))
+                return;
+        }
+        byHash.insert(h, result.size());
+        result.push_back(entry);
     };
     for (const KSDocFileRef &top : m_collFiles) {
         take(top);

@@ -16,6 +16,7 @@
 #include "model/KSDocFile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -83,6 +84,7 @@ private:
     KSDocFileRef childWithPath(int group, const QString &path) const;
     // Adds the copy to the group and marks the group changed.
     KSDocFileRef addCopy(int group, const KSDocFileRef &copy);
+    void addOwner(const KSDocFileRef &child, const KSDocFileRef &owner);
     void updateTopLevel(Update &update);
 
     KSDocFileRef m_documents;
@@ -94,6 +96,8 @@ private:
     // During a rebuild: the children of each group by path, and whether the group gained one.
     QHash<QString, KSDocFileRef> m_byPath[3];
     bool m_changed[3] = {false, false, false};
+    // During a rebuild: the (copy, owner) pairs made.
+    QSet<std::pair<const KSDocFile *, const KSDocFile *>> m_owned;
 };
 
 // The path of the printer-font file a Type 1 font entry brings into the collection: its

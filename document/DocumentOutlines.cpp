@@ -250,16 +250,10 @@ void DocumentOutlines::setObjectValue(KSOutlineView *view, const QVariant &value
     });
 }
 
-OutlineItem DocumentOutlines::parentOfItem(KSOutlineView *view, const OutlineItem &item)
+OutlineItem DocumentOutlines::parentOfItem(KSOutlineView *, const OutlineItem &item)
 {
-    if (!item)
-        return {};
-    const KSDocFileRef entry = entryOf(item);
-    const KSDocFileList &top = topLevel(roleOf(view));
-    // Top-level entries are the outline's, whatever their parent link says.
-    if (std::find(top.cbegin(), top.cend(), entry) != top.cend())
-        return {};
-    return entry->parent();
+    // Documents and the collection's groups have no parent: they are the top levels.
+    return item ? OutlineItem(entryOf(item)->parent()) : OutlineItem();
 }
 
 Qt::DropAction DocumentOutlines::validateDrop(KSOutlineView *view, const QMimeData *data, const OutlineItem &, int)
