@@ -84,6 +84,8 @@ DocumentOutlines::~DocumentOutlines()
 void DocumentOutlines::setUp(KSOutlineView *view, OutlineRole role)
 {
     view->setTableColumns(tableColumns(role, view->font()));
+    // The check boxes stay in a column of their own; the tree is drawn beside the names.
+    view->setTreePosition(view->columnIndex(DocumentColumns::Name));
     view->setKindOfItem([](const OutlineItem &item) -> std::optional<KSOutlineView::ItemKind> {
         const KSDocFileRef entry = entryOf(item);
         if (!entry)
