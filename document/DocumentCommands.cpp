@@ -51,9 +51,6 @@ const Command kCommands[] = {
     {"toggleInfo:", [](MyDocument &d, ToolbarItem *) { d.toggleInfo(); }},
     {"showInfo:", [](MyDocument &d, ToolbarItem *) { d.showInfo(); }},
     {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
-    {"toggleInfo:", [](MyDocument &d, ToolbarItem *) { d.toggleInfo(); }},
-    {"showInfo:", [](MyDocument &d, ToolbarItem *) { d.showInfo(); }},
-    {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
     {"selectViewAction:",
      [](MyDocument &d, ToolbarItem *sender) {
          const std::optional<int> segment = selectedSegmentOf(sender);
