@@ -64,7 +64,10 @@ KSOutlineView::KSOutlineView(QWidget *parent)
     connect(this, &QTreeView::expanded, this, &KSOutlineView::itemExpanded);
     connect(this, &QTreeView::collapsed, this, &KSOutlineView::itemCollapsed);
     connect(header(), &QHeaderView::sectionClicked, this, &KSOutlineView::headerClicked);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &KSOutlineView::invalidateRows);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_expanded.clear();
+        invalidateRows();
+    });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &KSOutlineView::invalidateRows);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &KSOutlineView::invalidateRows);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &KSOutlineView::invalidateRows);
@@ -308,7 +311,7 @@ const KSOutlineView::RowTable &KSOutlineView::rows() const
         table.rowOf.insert(m_model->itemForIndex(index).get(), static_cast<int>(table.indexes.size()));
         table.indexes.push_back(index);
         table.levels.push_back(level);
-        if (isExpanded(index)) {
+        if (m_expanded.count(m_model->itemForIndex(index).get())) {
             for (int r = m_model->rowCount(index) - 1; r >= 0; --r)
                 stack.emplace_back(m_model->index(r, 0, index), level + 1);
         }
@@ -504,6 +507,7 @@ bool KSOutlineView::isItemExpanded(const OutlineItem &item) const
 
 void KSOutlineView::itemExpanded(const QModelIndex &index)
 {
+    m_expanded.insert(m_model->itemForIndex(index).get());
     invalidateRows();
     if (m_restoring)
         return;
@@ -521,6 +525,7 @@ void KSOutlineView::itemExpanded(const QModelIndex &index)
 
 void KSOutlineView::itemCollapsed(const QModelIndex &index)
 {
+    m_expanded.erase(m_model->itemForIndex(index).get());
     invalidateRows();
     if (m_restoring)
         return;
@@ -564,8 +569,8 @@ void KSOutlineView::reloadData()
                 continue;
             for (int r = 0; r < m_model->rowCount(parent); ++r) {
                 const QModelIndex child = m_model->index(r, 0, parent);
-                if (isExpanded(child)) {
-                    OutlineItem item = m_model->itemForIndex(child);
+                OutlineItem item = m_model->itemForIndex(child);
+                if (item && m_expanded.count(item.get())) {
                     expanded.identities.insert(item.get());
                     for (QModelIndex up = parent; up.isValid(); up = up.parent())
                         onTheWay.identities.insert(m_model->itemForIndex(up).get());

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class KSOutlineModel;
@@ -157,5 +158,8 @@ private:
     bool m_restoring = false;
     bool m_fitting = false;
     std::vector<QAbstractItemDelegate *> m_cells;
+    // The identities of the expanded items, kept from the expansion signals: asking the tree
+    // view item by item costs a persistent index each.
+    std::unordered_set<const void *> m_expanded;
     mutable std::unique_ptr<RowTable> m_rows;
 };

@@ -3,7 +3,8 @@
 //     on the offscreen platform and prints the median seconds of: "reload-seconds:" (a reload
 //     keeping a selection and 100 expanded documents, painted), "typeahead-seconds:" (a key
 //     whose text no row holds, so every visible row is searched), "select-seconds:" (expanding
-//     the groups of 10 documents and selecting their 60 entries, as a cross-selection does) and
+//     the groups of 10 documents and selecting their 60 entries, as a cross-selection does),
+//     "reload-all-open-seconds:" (one reload with every document and group open) and
 //     "peak-rss-mb:".
 
 #include "widgets/KSOutlineView.h"
@@ -149,7 +150,16 @@ int main(int argc, char **argv)
         view.scrollRowToVisible(view.rowForItem(entries.back()));
         selects.push_back(timer.nsecsElapsed() / 1e9);
     }
+    for (const NodeRef &doc : source.top)
+        view.expandItem(doc, true);
+    QElapsedTimer timer;
+    timer.start();
+    view.reloadData();
+    view.viewport()->repaint();
+    const double allOpen = timer.nsecsElapsed() / 1e9;
+
     std::printf("rows: %d\n", view.numberOfRows());
+    std::printf("reload-all-open-seconds: %.4f\n", allOpen);
     std::printf("reload-seconds: %.4f\n", median(reloads));
     std::printf("typeahead-seconds: %.4f\n", median(searches));
     std::printf("select-seconds: %.4f\n", median(selects));
