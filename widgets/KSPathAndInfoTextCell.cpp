@@ -1,6 +1,7 @@
 #include "widgets/KSPathAndInfoTextCell.h"
 
 #include "widgets/CellGeometry.h"
+#include "widgets/ItemPanel.h"
 #include "widgets/RelativeAdditions.h"
 
 #include <QAbstractItemView>
@@ -59,10 +60,8 @@ void KSPathAndInfoTextCell::paint(QPainter *painter, const QStyleOptionViewItem 
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString path = opt.text;
-    opt.text.clear();
+    const QString path = drawItemPanel(painter, opt);
     const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
     const bool selected = opt.state & QStyle::State_Selected;
     // The highlighted style is that of a selected row in the list that has the focus.

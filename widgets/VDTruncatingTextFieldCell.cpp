@@ -1,5 +1,7 @@
 #include "widgets/VDTruncatingTextFieldCell.h"
 
+#include "widgets/ItemPanel.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -52,10 +54,7 @@ void VDTruncatingTextFieldCell::paint(QPainter *painter, const QStyleOptionViewI
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QString text = opt.text;
-    opt.text.clear();
-    const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QString text = kestora::widgets::drawItemPanel(painter, opt);
     drawText(painter, opt, textRect(opt, index), text, opt.displayAlignment);
 }
 
