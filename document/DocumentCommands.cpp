@@ -1,5 +1,6 @@
 #include "document/DocumentCommands.h"
 
+#include "document/DocumentLocating.h"
 #include "document/DocumentValidation.h"
 #include "document/MyDocument.h"
 #include "platform/core/Localization.h"
@@ -45,6 +46,7 @@ const Command kCommands[] = {
     {"scanAllDocuments:", [](MyDocument &d, ToolbarItem *) { d.scanAllDocuments(); }},
     {"updateCollectionFiles:", [](MyDocument &d, ToolbarItem *) { d.updateCollectionFiles(); }},
     {"collectFiles:", [](MyDocument &d, ToolbarItem *) { d.collectFiles(); }},
+    {"locateSelectedMissingImages:", [](MyDocument &d, ToolbarItem *) { d.locating().locateSelectedMissingImages(); }},
     {"showNotes:", [](MyDocument &d, ToolbarItem *) { d.showNotes(); }},
     {"revealInFinder:", [](MyDocument &d, ToolbarItem *) { DocumentCommands::revealInFinder(d); }},
     {"openInEditor:", [](MyDocument &d, ToolbarItem *) { DocumentCommands::openInEditor(d); }},

@@ -4,6 +4,7 @@
 #include "document/DocumentToolbar.h"
 #include "document/DocumentValidation.h"
 #include "document/DocumentDrawer.h"
+#include "document/DocumentLocating.h"
 #include "document/DocumentOutlines.h"
 #include "document/DocumentWindowLayout.h"
 #include "document/NotesSheet.h"
@@ -215,6 +216,13 @@ MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
     m_ats256Observation = ScopedObservation(
         distributed, distributed.addObserver(this, kestora::platform::kATSDBChanged256Notification, nullptr,
                                              [this](const Notification &n) { atsDBChangedHandler(n); }));
+}
+
+DocumentLocating &MyDocument::locating()
+{
+    if (!m_locating)
+        m_locating = std::make_unique<DocumentLocating>(*this);
+    return *m_locating;
 }
 
 MyDocument::~MyDocument()

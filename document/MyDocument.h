@@ -29,6 +29,7 @@
 #include <optional>
 
 class DocumentDrawer;
+class DocumentLocating;
 class DocumentOutlines;
 class DocumentWindowLayout;
 class KSOutlineView;
@@ -217,6 +218,9 @@ public:
     QPushButton *collectButton() const;
     QCheckBox *collectSeparatelyButton() const;
 
+    // Locating missing images: the locate sheet and the re-pointing of what it found.
+    DocumentLocating &locating();
+
     MyDocumentHooks &hooks() const { return *m_services.hooks; }
     MyDocumentPrompts &prompts() const { return *m_services.prompts; }
     kestora::platform::Defaults &defaults() const { return *m_services.defaults; }
@@ -271,6 +275,7 @@ private:
     std::unique_ptr<CollectOperation> m_collect;
     std::optional<CollectResult> m_lastCollectResult;
     std::unique_ptr<RunStoppingSheetView> m_runStoppingView;
+    std::unique_ptr<DocumentLocating> m_locating;
 
     kestora::platform::ScopedObservation m_activeObservation;
     kestora::platform::ScopedObservation m_atsObservation;

@@ -211,6 +211,27 @@ QString FileSearch::indexProgram()
     return QStandardPaths::findExecutable(QStringLiteral("plocate"));
 }
 
+QString FileSearch::scopeText(Scope scope)
+{
+    switch (scope) {
+    case Scope::Home:
+        return QStringLiteral("kMDQueryScopeHome");
+    case Scope::Computer:
+        return QStringLiteral("kMDQueryScopeComputer");
+    case Scope::Network:
+        return QStringLiteral("kMDQueryScopeNetwork");
+    }
+    return {};
+}
+
+std::optional<FileSearch::Scope> FileSearch::scopeFromText(const QString &text)
+{
+    for (const Scope scope : {Scope::Home, Scope::Computer, Scope::Network})
+        if (scopeText(scope) == text)
+            return scope;
+    return std::nullopt;
+}
+
 void FileSearch::setSearchScopes(const QList<Scope> &scopes)
 {
     m_scopes = scopes;

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <dirent.h>
 
@@ -53,6 +54,11 @@ public:
     // `kMDItemFSName == "NAME"`, with every \ and " of NAME preceded by a \.
     QString queryText() const { return queryTextForFileName(m_fileName); }
     static QString queryTextForFileName(const QString &fileName);
+
+    // The text a scope is stored as in the defaults ("kMDQueryScopeHome", …), and back; none
+    // for any other text.
+    static QString scopeText(Scope scope);
+    static std::optional<Scope> scopeFromText(const QString &text);
 
     // The scopes the search looks in; none until set.
     void setSearchScopes(const QList<Scope> &scopes);
