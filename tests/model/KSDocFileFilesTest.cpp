@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QThread>
 
@@ -318,7 +319,10 @@ TEST(FileSearchQuery, StartStopAndTextForm)
 {
     FileSearch search(QStringLiteral("a\"b"));
     EXPECT_EQ(search.queryText(), QStringLiteral("kMDItemFSName == \"a\\\"b\""));
-    search.start();
+    QTemporaryDir place;
+    search.setSearchRoots({place.path()});
+    search.setUsesIndex(false);
+    EXPECT_TRUE(search.execute());
     EXPECT_TRUE(search.isStarted());
     search.stop();
     EXPECT_FALSE(search.isStarted());

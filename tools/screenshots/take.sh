@@ -3,8 +3,8 @@
 # its Images and Fonts groups, the status sheet during a scan, the notes sheet, and the window
 # after a collect (with a listing of the collected folder); the window's outlines and panes
 # (every column filled, a cross-selection, a sorted column, the info pane shown and hidden, the
-# outline's context menu); then the window's toolbar, its context menu and its Customize dialog.
-# The road tests reach those states
+# outline's context menu); the locate sheet finding a moved image; then the window's toolbar, its
+# context menu and its Customize dialog. The road tests reach those states
 # and grab the screen at each when KESTORA_ROAD_SCREENSHOTS names a folder.
 #
 #   tools/screenshots/take.sh [BUILD_DIR] [OUT_DIR]      (BUILD_DIR defaults to build/release)
@@ -34,7 +34,7 @@ shoot() {
         xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/$1" --gtest_filter="$2"
 }
 shoot document_road/kestora_tests_document_road \
-    'RoadTest.ScanAllFromTheMenu*:RoadTest.TheNotesSheet*:RoadCollectTest.CollectCopiesTheTree*:RoadOutlinesTest.*'
+    'RoadTest.ScanAllFromTheMenu*:RoadTest.TheNotesSheet*:RoadCollectTest.CollectCopiesTheTree*:RoadOutlinesTest.*:RoadTest.LocateImage*'
 shoot document_toolbar/kestora_tests_document_toolbar \
     'DocumentToolbarTest.TheToolbarItsMenuAndItsCustomizeDialog*'
 ls -l "$out"
