@@ -164,12 +164,19 @@ protected:
     {
         finished = 0;
         const bool started = operation.collectToPath(request(), dest());
+        waitUntilIdle();
+        EXPECT_EQ(finished, 1);
+        return started;
+    }
+
+    // The queue goes idle one event before its worker thread is joined: waiting for the queue
+    // alone would leave a joinable thread behind at exit.
+    void waitUntilIdle()
+    {
         QElapsedTimer timer;
         timer.start();
         while ((queue.isBusy() || kestora::platform::Worker::runningCount() > 0) && timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(finished, 1);
-        return started;
     }
 
     // Every path below the folder, relative, sorted.
@@ -627,10 +634,7 @@ TEST_F(CollectTest, TheWorkerCopiesTheTreeAsItWasWhenItStarted)
     poster->setChildren({});
     rebuild();
     release = true;
-    QElapsedTimer timer;
-    timer.start();
-    while (queue.isBusy() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntilIdle();
     ASSERT_EQ(finished, 1);
     EXPECT_EQ(result.copied, 6);
     EXPECT_EQ(result.copyLog, expected);
@@ -671,8 +675,7 @@ TEST_F(CollectTest, ConfirmationAndPanelCanEndTheCollect)
         prompts.destination = path(QStringLiteral("out/c%1").arg(n++));
         finished = 0;
         operation.collectFiles(r);
-        while (queue.isBusy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitUntilIdle();
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(prompts.confirmations.size(), c.asks ? 1 : 0);
         EXPECT_EQ(QFileInfo(prompts.destination).isDir(), c.collects);
