@@ -94,17 +94,7 @@ int checkState(const KSDocFile &entry)
 
 QString statusImageNameForLevel(int32_t level)
 {
-    if (level == KSStatusLevelOK)
-        return QStringLiteral("ListStatusIconOK.png");
-    if (level == KSStatusLevelNeedsScan)
-        return QStringLiteral("ListStatusIconScan.png");
-    if (level == KSStatusLevelCannotParse)
-        return QStringLiteral("ListStatusIconNoScan.png");
-    if (level >= KSStatusLevelError)
-        return QStringLiteral("ListStatusIconStop.png");
-    if (level >= KSStatusLevelWarning)
-        return QStringLiteral("ListStatusIconCaution.png");
-    return QString();
+    return KSDocFile::statusBandImageName(level);
 }
 
 QString statusColumnImageName(int32_t level, int32_t docType, bool isGroup)

@@ -16,7 +16,11 @@ double infoDividerPosition(const DocumentSplitSizes &sizes)
 
 } // namespace
 
-double constrainMinCoordinate(DocumentSplit split, int divider, int dividerCount, const DocumentSplitSizes &sizes)
+namespace {
+
+enum class Limit { Min, Max };
+
+double limit(Limit which, DocumentSplit split, int divider, int dividerCount, const DocumentSplitSizes &sizes)
 {
     if (!isValidDivider(divider, dividerCount))
         return 0;
@@ -24,8 +28,11 @@ double constrainMinCoordinate(DocumentSplit split, int divider, int dividerCount
     case DocumentSplit::Main:
         if (divider == 0)
             return StageHeight;
-        if (divider == 1)
+        if (divider == 1) {
+            if (which == Limit::Max)
+                return sizes.infoSplitHeight - ListPaneMinimum;
             return sizes.stageCollapsed ? 0 : sizes.stageHeight + sizes.mainDividerThickness + ListPaneMinimum;
+        }
         return OtherDividerLimit;
     case DocumentSplit::Info:
         return infoDividerPosition(sizes);
@@ -35,23 +42,16 @@ double constrainMinCoordinate(DocumentSplit split, int divider, int dividerCount
     return OtherDividerLimit;
 }
 
+} // namespace
+
+double constrainMinCoordinate(DocumentSplit split, int divider, int dividerCount, const DocumentSplitSizes &sizes)
+{
+    return limit(Limit::Min, split, divider, dividerCount, sizes);
+}
+
 double constrainMaxCoordinate(DocumentSplit split, int divider, int dividerCount, const DocumentSplitSizes &sizes)
 {
-    if (!isValidDivider(divider, dividerCount))
-        return 0;
-    switch (split) {
-    case DocumentSplit::Main:
-        if (divider == 0)
-            return StageHeight;
-        if (divider == 1)
-            return sizes.infoSplitHeight - ListPaneMinimum;
-        return OtherDividerLimit;
-    case DocumentSplit::Info:
-        return infoDividerPosition(sizes);
-    case DocumentSplit::Other:
-        break;
-    }
-    return OtherDividerLimit;
+    return limit(Limit::Max, split, divider, dividerCount, sizes);
 }
 
 bool shouldAdjustSizeOfSubview(DocumentSplit split, DocumentPane pane)

@@ -987,8 +987,10 @@ QImage KSDocFile::statusIcon() const
     return statusIconForStatusLevel(m_statusLevel);
 }
 
-QString KSDocFile::statusIconNameForStatusLevel(qint64 level)
+QString KSDocFile::statusBandImageName(qint64 level)
 {
+    if (level == KSStatusLevelOK)
+        return QStringLiteral("ListStatusIconOK.png");
     if (level == KSStatusLevelNeedsScan)
         return QStringLiteral("ListStatusIconScan.png");
     if (level == KSStatusLevelCannotParse)
@@ -997,7 +999,13 @@ QString KSDocFile::statusIconNameForStatusLevel(qint64 level)
         return QStringLiteral("ListStatusIconStop.png");
     if (level >= KSStatusLevelWarning)
         return QStringLiteral("ListStatusIconCaution.png");
-    return QStringLiteral("ListStatusIconOK.png");
+    return QString();
+}
+
+QString KSDocFile::statusIconNameForStatusLevel(qint64 level)
+{
+    const QString band = statusBandImageName(level);
+    return band.isEmpty() ? QStringLiteral("ListStatusIconOK.png") : band;
 }
 
 QImage KSDocFile::statusIconForStatusLevel(qint64 level)

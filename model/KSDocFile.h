@@ -278,6 +278,10 @@ public:
     static QImage statusIconForStatusLevel(qint64 level);
     // The resource name of the status icon of a level.
     static QString statusIconNameForStatusLevel(qint64 level);
+    // The status image of the level's band (0 OK, 8 needs a scan, 7 cannot be read, 16..31
+    // caution, 32 and above stop); empty for the levels between the bands, which each view of
+    // statuses maps by its own rule (the status icon above shows them as OK).
+    static QString statusBandImageName(qint64 level);
 
     // --- Previews ----------------------------------------------------------------------------
     // Groups: their cover-flow picture. Others: the XMP thumbnail, else a 'PICT' resource (256,
