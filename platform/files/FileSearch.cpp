@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -49,6 +50,21 @@ QThreadPool &walkerPool()
     return *pool;
 }
 
+// The pool hands a job to its thread under Qt's own lock, which the thread checker cannot see
+// (Qt is not instrumented): the job is published through this counter as well, so what the job
+// captured is seen as written before the pool thread reads it.
+std::atomic<unsigned> walkerHandOff{0};
+
+void startWalker(std::function<void()> job)
+{
+    std::function<void()> task = [job = std::move(job)] {
+        walkerHandOff.load(std::memory_order_acquire);
+        job();
+    };
+    walkerHandOff.fetch_add(1, std::memory_order_release);
+    walkerPool().start(std::move(task));
+}
+
 QByteArray childPath(const QByteArray &folder, const char *name)
 {
     QByteArray path = folder;
@@ -87,7 +103,7 @@ void queueFolder(const std::shared_ptr<FileSearchState> &state, const QByteArray
         state->seenFolders.insert(identity);
     }
     state->pending.fetch_add(1);
-    walkerPool().start([state, folder] {
+    startWalker([state, folder] {
         walkFolder(state, folder);
         state->pending.fetch_sub(1);
     });
@@ -276,7 +292,7 @@ bool FileSearch::execute()
     const QString program = m_usesIndex ? indexProgram() : QString();
     if (!program.isEmpty()) {
         m_state->pending.fetch_add(1);
-        walkerPool().start([state = m_state, program, database = m_indexDatabase, roots = plan.roots] {
+        startWalker([state = m_state, program, database = m_indexDatabase, roots = plan.roots] {
             askIndex(state, program, database, roots);
             state->pending.fetch_sub(1);
         });
