@@ -7,6 +7,7 @@
 //     "reload-all-open-seconds:" (one reload with every document and group open) and
 //     "peak-rss-mb:".
 
+#include "bench/PeakMemory.h"
 #include "widgets/KSOutlineView.h"
 
 #include <QApplication>
@@ -67,18 +68,6 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 } // namespace
@@ -163,6 +152,6 @@ int main(int argc, char **argv)
     std::printf("reload-seconds: %.4f\n", median(reloads));
     std::printf("typeahead-seconds: %.4f\n", median(searches));
     std::printf("select-seconds: %.4f\n", median(selects));
-    std::printf("peak-rss-mb: %.1f\n", peakRssMb());
+    std::printf("peak-rss-mb: %.1f\n", kestora::bench::peakRssMb());
     return 0;
 }

@@ -11,6 +11,7 @@
 //                       collection outline and the reload that follows it, painted;
 //       peak-rss-mb:    the peak resident memory of the process.
 
+#include "bench/PeakMemory.h"
 #include "app/DefaultsTable.h"
 #include "document/CollectionFile.h"
 #include "document/DocumentColumns.h"
@@ -33,18 +34,6 @@
 #include <vector>
 
 namespace {
-
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -245,7 +234,7 @@ int main(int argc, char **argv)
     std::printf("open-seconds: %.6f\n", openSeconds);
     std::printf("sort-seconds: %.6f\n", median(sorts));
     std::printf("select-seconds: %.6f\n", median(selects));
-    std::printf("peak-rss-mb: %.1f\n", peakRssMb());
+    std::printf("peak-rss-mb: %.1f\n", kestora::bench::peakRssMb());
     document.updateChangeCount(kestora::platform::Document::Change::Cleared);
     return 0;
 }
