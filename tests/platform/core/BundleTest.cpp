@@ -162,4 +162,22 @@ TEST(BundleTest, MainBundleFindsCompiledInResources)
     EXPECT_EQ(Bundle::main().pathForResource(QStringLiteral("Info"), QStringLiteral("plist")), QStringLiteral(":/Info.plist"));
 }
 
+// The addresses come from the build (empty unless a distributor gives them); the page version,
+// the application id and the agreement version are fixed, so the welcome panel and the consent
+// are due as planned whatever the build.
+TEST(BundleTest, MainBundleCarriesItsAddressKeysAndFixedValues)
+{
+    const Bundle &bundle = Bundle::main();
+    for (const char *key : {"VDUpdateURL", "VDUpdateTestURL", "VDAppURL", "VDSupportURL", "VDWelcomeScreenURL",
+                            "VDCompatibilityURL"}) {
+        const QString value = bundle.stringForInfoDictionaryKey(QString::fromLatin1(key));
+        EXPECT_FALSE(value.isNull()) << key << " is missing or not a text";
+        EXPECT_FALSE(value.contains(u'@')) << key << " was not filled in when the build was configured";
+    }
+    EXPECT_EQ(bundle.stringForInfoDictionaryKey(QStringLiteral("VDWelcomeScreenVersion")), QStringLiteral("1"));
+    EXPECT_EQ(bundle.stringForInfoDictionaryKey(QStringLiteral("VDAppID")), QStringLiteral("org.kestora.Kestora"));
+    EXPECT_EQ(bundle.stringForInfoDictionaryKey(QStringLiteral("VDBundleSoftwareLicenseAgreementVersion")),
+              QStringLiteral("1.0"));
+}
+
 } // namespace
