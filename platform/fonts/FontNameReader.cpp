@@ -238,6 +238,33 @@ FontNameTable readFontNameTable(const QString &path, int faceIndex, bool *isFont
     return dictionaryNameTable(face.get());
 }
 
+std::optional<QStringList> readPostScriptNames(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    FreeTypeLibrary library;
+    const QByteArray encoded = QFile::encodeName(path);
+    const FreeTypeFace first(library.get(), encoded, 0);
+    if (!first.get())
+        return std::nullopt;
+    QStringList names;
+    const auto take = [&](FT_Face face) {
+        const QString name = fromType1Text(FT_Get_Postscript_Name(face));
+        if (!name.isEmpty())
+            names.append(name);
+    };
+    take(first.get());
+    // A collection says how many faces it holds in each of them; the count is the file's word,
+    // so a face that does not open ends the list rather than being retried.
+    for (FT_Long index = 1; index < first.get()->num_faces; ++index) {
+        const FreeTypeFace face(library.get(), encoded, int(index));
+        if (!face.get())
+            break;
+        take(face.get());
+    }
+    return names;
+}
+
 QString metricsFileBeside(const QString &fontFilePath)
 {
     const QFileInfo font(fontFilePath);

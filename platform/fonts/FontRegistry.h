@@ -79,6 +79,10 @@ using FontNameTable = QMap<FontNameKey, QString>;
 // isFont, when given, tells the two apart.
 FontNameTable readFontNameTable(const QString &path, int faceIndex = 0, bool *isFont = nullptr);
 
+// The PostScript name of every face of a font file, in face order (each face of a collection;
+// faces without a name left out). nullopt when FreeType finds no font in the file.
+std::optional<QStringList> readPostScriptNames(const QString &path);
+
 // The metrics file that sits beside a Type 1 outline file: same folder and stem, extension .afm,
 // else .pfm (either case). Empty when there is none.
 QString metricsFileBeside(const QString &fontFilePath);
