@@ -1,0 +1,5 @@
+#include "app/catalog/CatalogLog.h"
+
+namespace kestora::catalog {
+Q_LOGGING_CATEGORY(catalogLog, "kestora.catalog", QtInfoMsg)
+}
