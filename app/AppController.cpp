@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 
 #include "app/DefaultsTable.h"
+#include "app/KSAssetsCatalogServer.h"
 #include "app/PreferencesController.h"
 #include "app/Versions.h"
 #include "platform/core/Bundle.h"
@@ -92,7 +93,6 @@ void AppController::addMenuCommands(platform::MenuBarSpec &menus)
     } later[] = {
         {"showVideosAndSharing", "Videos and Sharing"},
         {"checkForUpdate", "Check for Update…"},
-        {"showFontCatalog", "Font Catalog"},
         {"showLicenseAgreementPanel", "License Agreement"},
         {"showAboutPanel", "About Kestora"},
     };
@@ -101,4 +101,7 @@ void AppController::addMenuCommands(platform::MenuBarSpec &menus)
                                 {QString::fromLatin1(command.id), platform::localizedString(command.text), {}, [] {},
                                  notYet, {}});
     }
+    platform::insertCommand(menus, QStringLiteral("help"), QStringLiteral("checkForUpdate"),
+                            {QStringLiteral("showFontCatalog"), platform::localizedString("Font Catalog"), {},
+                             [] { KSAssetsCatalogServer::catalogServer().show(); }, {}, {}});
 }

@@ -64,7 +64,7 @@ public:
     PreferencesController *preferencesController() const { return m_preferencesController.get(); }
     // Puts the application's commands into a document window's menu bar: Preferences… in Edit;
     // About, the licence agreement, the welcome panel, the update check and the font catalogue
-    // in Help, shown disabled until their windows exist.
+    // in Help, those whose windows don't exist yet shown disabled.
     void addMenuCommands(kestora::platform::MenuBarSpec &menus);
 
 private:

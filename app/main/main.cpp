@@ -1,5 +1,6 @@
 #include "app/AppController.h"
 #include "app/FirstPaintReporter.h"
+#include "app/KSAssetsCatalogServer.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
 #include "inspection/EntryPreviewRenderer.h"
@@ -107,6 +108,9 @@ int main(int argc, char **argv)
     const int status =
         appController.launchResult().proceed ? QApplication::exec() : appController.launchResult().exitStatus;
     platform::setApplicationMenuExtension({});
+    // The catalogue's scan stops after the file it reads and is waited for before its
+    // connections close.
+    KSAssetsCatalogServer::invalidateSharedCatalog();
     platform::Worker::waitForAll(30000);
     KSDocFileServices::setPreviewRenderer(nullptr);
     KSDocFileServices::setImageProvider(nullptr);
