@@ -6,6 +6,7 @@
 // Everything that asks the running system goes through a SystemVersionSource, so the choice
 // between its answers can be made over any facts; running() gives this machine's.
 
+#include "platform/core/DisplayTitles.h"
 #include "platform/core/SystemInfo.h"
 
 #include <QString>
@@ -107,8 +108,6 @@ bool VDIsSnowLeopardOrEarlier(double appKitVersionNumber = SystemVersionSource::
 QString VDApplicationShortVersion();
 QString VDApplicationShortVersion(const platform::Bundle &bundle);
 
-// A blank before each capital, trimmed, each word capitalised, then runs of single capitals
-// joined again: "PDFVersion" is "PDF Version", "fontName" is "Font Name".
-QString titleStringFromMixedCase(const QString &text);
+using platform::titleStringFromMixedCase;
 
 } // namespace kestora::app

@@ -7,6 +7,11 @@
 
 QImage EntryPreviewRenderer::xmpThumbnail(const QString &path)
 {
+    return decodedXmpThumbnail(path);
+}
+
+QImage EntryPreviewRenderer::decodedXmpThumbnail(const QString &path)
+{
     const std::shared_ptr<VDXMPReader> reader = VDXMPReader::sharedReader();
     if (!reader)
         return {};

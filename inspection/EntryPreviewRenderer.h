@@ -10,6 +10,8 @@
 class EntryPreviewRenderer : public KSPreviewRenderer {
 public:
     QImage xmpThumbnail(const QString &path) override;
+    // The first XMP thumbnail of the document at path, decoded; null when it has none.
+    static QImage decodedXmpThumbnail(const QString &path);
     QImage imageFromPICTResource(const QByteArray &bytes) override;
     QImage imageOfFile(const QString &path) override;
     QImage thumbnail(const QString &path, const QSize &size) override;

@@ -45,18 +45,27 @@ QImage imageWithData(const QByteArray &bytes)
     return kestora::platform::PreviewRenderer().imageOfData(bytes);
 }
 
-QImage imageWithResourceForkAtPath(const QString &path)
+std::optional<QByteArray> previewPICTResource(const kestora::platform::ResourceMap &map)
+{
+    const quint32 pict = kestora::platform::hfscode::code("PICT");
+    if (std::optional<QByteArray> picture = map.data(pict, 256))
+        return picture;
+    return map.data(pict, 128);
+}
+
+std::optional<QByteArray> previewPICTResourceAtPath(const QString &path)
 {
     if (path.isEmpty())
-        return {};
-    const kestora::platform::MacFile file(path);
-    const std::optional<kestora::platform::ResourceMap> map = file.resourceMap();
+        return std::nullopt;
+    const std::optional<kestora::platform::ResourceMap> map = kestora::platform::MacFile(path).resourceMap();
     if (!map)
-        return {};
-    const quint32 pict = kestora::platform::hfscode::code("PICT");
-    std::optional<QByteArray> picture = map->data(pict, 256);
-    if (!picture)
-        picture = map->data(pict, 128);
+        return std::nullopt;
+    return previewPICTResource(*map);
+}
+
+QImage imageWithResourceForkAtPath(const QString &path)
+{
+    const std::optional<QByteArray> picture = previewPICTResourceAtPath(path);
     if (!picture)
         return {};
     return kestora::platform::PreviewRenderer().imageFromPICTResource(*picture);

@@ -7,15 +7,24 @@
 // The base64 text of an XMP thumbnail is decoded by the document-inspection layer
 // (DecodingExtensions::dataWithBase64String); imageWithData() turns those bytes into the image.
 
+#include "platform/files/ResourceMap.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include <optional>
 
 namespace AIPreviewExtensions {
 
 // The image that the platform's readers make of bytes (a JPEG in practice); null when they are
 // no readable image.
 QImage imageWithData(const QByteArray &bytes);
+
+// The bytes of the 'PICT' resource that stands for a file's preview: ID 256, else ID 128.
+std::optional<QByteArray> previewPICTResource(const kestora::platform::ResourceMap &map);
+// The same from the resource fork of the file at path; nullopt without fork or resource.
+std::optional<QByteArray> previewPICTResourceAtPath(const QString &path);
 
 // The picture of the file's 'PICT' resource 256, or 128 when there is no 256; null when the file
 // has no resource fork, no such resource, or a picture without pixels.

@@ -1,0 +1,31 @@
+#include "inspection/EntryInfoSources.h"
+
+#include "inspection/FilePreviewChain.h"
+#include "inspection/FontSampleRenderer.h"
+#include "inspection/VDFontInfo.h"
+#include "inspection/VDImageInfo.h"
+
+#include <memory>
+
+KSDocFileInfoSources withDefaultInfoSources(KSDocFileInfoSources given)
+{
+    if (!given.fontInfo) {
+        given.fontInfo = [](const QString &fontName) -> std::optional<KSInfoDictionary> {
+            const std::optional<QVariantMap> names = VDFontInfo::infoWithFontName(fontName);
+            if (!names)
+                return std::nullopt;
+            return KSInfoDictionary::fromMap(*names, VDFontInfo::nameKeys());
+        };
+    }
+    if (!given.fileInfo)
+        given.fileInfo = [](const QString &path) { return VDImageInfo::infoWithPath(path); };
+    if (!given.fontSample) {
+        auto renderer = std::make_shared<const FontSampleRenderer>();
+        given.fontSample = [renderer](const QString &fontName) { return renderer->render(fontName); };
+    }
+    if (!given.filePreview) {
+        auto chain = std::make_shared<const FilePreviewChain>(FilePreviewChain::standard());
+        given.filePreview = [chain](const QString &path) { return chain->previewOfFile(path); };
+    }
+    return given;
+}
