@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <mutex>
 #include <functional>
 #include <vector>
 
@@ -35,9 +36,11 @@ private:
     std::deque<std::function<void()>> m_tasks;
 };
 
-// Every call a source gets, as "kind:argument" ("fontInfo:Helvetica").
+// Every call a source gets, as "kind:argument" ("fontInfo:Helvetica"); the sources may run on
+// several threads at once.
 struct FakeSources {
     QStringList calls;
+    std::mutex mutex;
     std::optional<KSInfoDictionary> info = KSInfoDictionary{{QStringLiteral("key"), QStringLiteral("value")}};
     QImage image = [] {
         QImage red(10, 10, QImage::Format_ARGB32_Premultiplied);
@@ -45,13 +48,19 @@ struct FakeSources {
         return red;
     }();
 
+    void log(const QString &call)
+    {
+        const std::lock_guard lock(mutex);
+        calls.append(call);
+    }
+
     KSDocFileInfoSources sources()
     {
         KSDocFileInfoSources s;
-        s.fontInfo = [this](const QString &name) { calls.append(QStringLiteral("fontInfo:") + name); return info; };
-        s.fileInfo = [this](const QString &path) { calls.append(QStringLiteral("fileInfo:") + path); return info; };
-        s.fontSample = [this](const QString &name) { calls.append(QStringLiteral("fontSample:") + name); return image; };
-        s.filePreview = [this](const QString &path) { calls.append(QStringLiteral("filePreview:") + path); return image; };
+        s.fontInfo = [this](const QString &name) { log(QStringLiteral("fontInfo:") + name); return info; };
+        s.fileInfo = [this](const QString &path) { log(QStringLiteral("fileInfo:") + path); return info; };
+        s.fontSample = [this](const QString &name) { log(QStringLiteral("fontSample:") + name); return image; };
+        s.filePreview = [this](const QString &path) { log(QStringLiteral("filePreview:") + path); return image; };
         return s;
     }
 };
