@@ -120,9 +120,13 @@ void KSAssetsCatalogServer::loadPanel()
 
     m_model = new AssetsCatalogTableModel([this](quint64 row) { return resultForRow(row); }, m_panel);
     m_ui->tableView->setModel(m_model);
-    m_ui->tableView->verticalHeader()->hide();
-    m_ui->tableView->horizontalHeader()->setStretchLastSection(true);
-    m_ui->tableView->horizontalHeader()->setHighlightSections(false);
+    QTableView *table = m_ui->tableView;
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setHighlightSections(false);
+    // Long paths give way in their middle, where the folders repeat, so that the name and the
+    // count stay in view.
+    table->setTextElideMode(Qt::ElideMiddle);
     connect(m_ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateRowUI(); });
     connect(m_ui->searchField, &QLineEdit::textChanged, this, [this] { updateSearch(); });
     connect(m_ui->toolbarInfoButton, &QPushButton::clicked, this, [this] { showInfo(); });
@@ -151,8 +155,12 @@ void KSAssetsCatalogServer::show()
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
-    // Only the rows in view are measured, so this reads one window at most.
+    // Only the rows in view are measured, so this reads one window at most; the path column
+    // then takes the width that is left.
+    QHeaderView *header = m_ui->tableView->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
     m_ui->tableView->resizeColumnsToContents();
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     updateRowUI();
 }
 
