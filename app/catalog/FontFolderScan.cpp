@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace kestora::catalog {
 namespace {
@@ -142,19 +143,24 @@ bool FontFolderScan::scanFontFile(const QString &path)
 
 void FontFolderScan::removeVanishedFiles()
 {
-    QStringList vanished;
-    if (std::optional<platform::ResultSet> rows =
-            m_database.executeQuery(QStringLiteral("SELECT DISTINCT filePath FROM fonts"))) {
+    // Rows go by their id: filePath has no index of its own, and a delete by path would read
+    // the whole table once for each vanished file.
+    QHash<QString, bool> exists;
+    QList<qint64> vanished;
+    if (std::optional<platform::ResultSet> rows = m_database.executeQuery(QStringLiteral("SELECT id, filePath FROM fonts"))) {
         while (rows->next()) {
             if (stopRequested())
                 return;
             const QString path = rows->value(QStringLiteral("filePath")).toString();
-            if (!QFileInfo::exists(path))
-                vanished.append(path);
+            auto known = exists.constFind(path);
+            if (known == exists.cend())
+                known = exists.insert(path, QFileInfo::exists(path));
+            if (!*known)
+                vanished.append(rows->value(QStringLiteral("id")).toLongLong());
         }
     }
-    for (const QString &path : vanished) {
-        if (m_database.executeUpdate(QStringLiteral("DELETE FROM fonts WHERE filePath = ?"), {path}))
+    for (qint64 id : vanished) {
+        if (m_database.executeUpdate(QStringLiteral("DELETE FROM fonts WHERE id = ?"), {id}))
             m_report.rowsRemoved += m_database.changes();
     }
 }
