@@ -6,7 +6,7 @@
 //
 // - The stage divider stays at 204 and the info divider at the info pane's width: users can't
 //   drag them. Hiding and showing move them past or back to that limit, which collapses or
-//   restores the pane (DocumentSplitView carries that out).
+//   restores the pane (ZRNSplitView carries that out).
 // - The two list panes keep at least 21 high while the stage is shown.
 // - Resizing the window changes neither the stage's height nor the info pane's width.
 //

@@ -11,7 +11,7 @@ DocumentWindowLayout::DocumentWindowLayout(const Views &views)
 
 DocumentWindowLayout::~DocumentWindowLayout()
 {
-    for (DocumentSplitView *split : {m_mainSplit.data(), m_infoSplit.data()})
+    for (ZRNSplitView *split : {m_mainSplit.data(), m_infoSplit.data()})
         if (split)
             split->setDelegate(nullptr);
 }
@@ -29,7 +29,7 @@ DocumentSplitSizes DocumentWindowLayout::sizes() const
     return s;
 }
 
-DocumentSplit DocumentWindowLayout::splitOf(const DocumentSplitView &view) const
+DocumentSplit DocumentWindowLayout::splitOf(const ZRNSplitView &view) const
 {
     if (&view == m_views.mainSplitView)
         return DocumentSplit::Main;
@@ -53,22 +53,22 @@ DocumentPane DocumentWindowLayout::paneOf(const QWidget *pane) const
     return DocumentPane::Other;
 }
 
-double DocumentWindowLayout::constrainMinCoordinate(const DocumentSplitView &view, int divider) const
+double DocumentWindowLayout::constrainMinCoordinate(const ZRNSplitView &view, int divider) const
 {
     return DocumentSplitLayout::constrainMinCoordinate(splitOf(view), divider, view.dividerCount(), sizes());
 }
 
-double DocumentWindowLayout::constrainMaxCoordinate(const DocumentSplitView &view, int divider) const
+double DocumentWindowLayout::constrainMaxCoordinate(const ZRNSplitView &view, int divider) const
 {
     return DocumentSplitLayout::constrainMaxCoordinate(splitOf(view), divider, view.dividerCount(), sizes());
 }
 
-bool DocumentWindowLayout::canCollapseSubview(const DocumentSplitView &view, const QWidget *pane) const
+bool DocumentWindowLayout::canCollapseSubview(const ZRNSplitView &view, const QWidget *pane) const
 {
     return DocumentSplitLayout::canCollapseSubview(splitOf(view), paneOf(pane));
 }
 
-bool DocumentWindowLayout::shouldAdjustSizeOfSubview(const DocumentSplitView &view, const QWidget *pane) const
+bool DocumentWindowLayout::shouldAdjustSizeOfSubview(const ZRNSplitView &view, const QWidget *pane) const
 {
     return DocumentSplitLayout::shouldAdjustSizeOfSubview(splitOf(view), paneOf(pane));
 }

@@ -8,18 +8,18 @@
 // Main thread only; owned by the document, it must not outlive the window's views.
 
 #include "document/DocumentSplitLayout.h"
-#include "document/DocumentSplitView.h"
+#include "widgets/ZRNSplitView.h"
 
 #include <QPointer>
 
 class QWidget;
 
-class DocumentWindowLayout : public DocumentSplitViewDelegate {
+class DocumentWindowLayout : public ZRNSplitViewDelegate {
 public:
     struct Views {
         QWidget *contentView = nullptr; // the window's content: its width is W
-        DocumentSplitView *mainSplitView = nullptr;
-        DocumentSplitView *infoSplitView = nullptr;
+        ZRNSplitView *mainSplitView = nullptr;
+        ZRNSplitView *infoSplitView = nullptr;
         QWidget *imageFlowStageView = nullptr;
         QWidget *documentsPane = nullptr;
         QWidget *collectionPane = nullptr;
@@ -42,19 +42,19 @@ public:
     void setStageVisible(bool visible, bool animated);
     bool stageIsCollapsed() const;
 
-    // DocumentSplitViewDelegate
-    double constrainMinCoordinate(const DocumentSplitView &view, int divider) const override;
-    double constrainMaxCoordinate(const DocumentSplitView &view, int divider) const override;
-    bool canCollapseSubview(const DocumentSplitView &view, const QWidget *pane) const override;
-    bool shouldAdjustSizeOfSubview(const DocumentSplitView &view, const QWidget *pane) const override;
+    // ZRNSplitViewDelegate
+    double constrainMinCoordinate(const ZRNSplitView &view, int divider) const override;
+    double constrainMaxCoordinate(const ZRNSplitView &view, int divider) const override;
+    bool canCollapseSubview(const ZRNSplitView &view, const QWidget *pane) const override;
+    bool shouldAdjustSizeOfSubview(const ZRNSplitView &view, const QWidget *pane) const override;
 
 private:
     bool hasViews() const { return m_mainSplit && m_infoSplit; }
-    DocumentSplit splitOf(const DocumentSplitView &view) const;
+    DocumentSplit splitOf(const ZRNSplitView &view) const;
     DocumentPane paneOf(const QWidget *pane) const;
 
     Views m_views;
     // The window can go before the document that owns this.
-    QPointer<DocumentSplitView> m_mainSplit;
-    QPointer<DocumentSplitView> m_infoSplit;
+    QPointer<ZRNSplitView> m_mainSplit;
+    QPointer<ZRNSplitView> m_infoSplit;
 };

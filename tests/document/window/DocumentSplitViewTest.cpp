@@ -3,10 +3,12 @@
 // through the same rules, and a hidden info pane comes back at its content's width.
 
 #include "document/DocumentSplitLayout.h"
-#include "document/DocumentSplitView.h"
+#include "widgets/SteppedAnimationClock.h"
+#include "widgets/ZRNSplitView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSplitterHandle>
 
@@ -84,13 +86,20 @@ TEST(DocumentSplitLayoutTest, PanesThatKeepTheirSizeAndCollapse)
 
 // The info split as the window has it: everything else at the left, the info pane of fixed
 // width at the right, with the window's rules as delegate.
-class InfoSplit : public DocumentSplitViewDelegate {
+class InfoSplit : public ZRNSplitViewDelegate {
 public:
     InfoSplit() : view(Qt::Horizontal)
     {
         content = new QWidget;
         info = new QWidget;
         infoContentWidth = 250;
+        // As in the window: the pane holds content of a fixed width, whose minimum the pane's
+        // layout passes on.
+        auto *layout = new QHBoxLayout(info);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *infoContent = new QWidget;
+        infoContent->setFixedWidth(250);
+        layout->addWidget(infoContent);
         view.addWidget(content);
         view.addWidget(info);
         view.setDelegate(this);
@@ -98,20 +107,20 @@ public:
         view.show();
         kestora::test::processEventsUntil([&] { return view.isVisible(); });
     }
-    double constrainMinCoordinate(const DocumentSplitView &v, int divider) const override
+    double constrainMinCoordinate(const ZRNSplitView &v, int divider) const override
     {
         return DocumentSplitLayout::constrainMinCoordinate(DocumentSplit::Info, divider, v.dividerCount(), current());
     }
-    double constrainMaxCoordinate(const DocumentSplitView &v, int divider) const override
+    double constrainMaxCoordinate(const ZRNSplitView &v, int divider) const override
     {
         return DocumentSplitLayout::constrainMaxCoordinate(DocumentSplit::Info, divider, v.dividerCount(), current());
     }
-    bool canCollapseSubview(const DocumentSplitView &, const QWidget *pane) const override
+    bool canCollapseSubview(const ZRNSplitView &, const QWidget *pane) const override
     {
         return DocumentSplitLayout::canCollapseSubview(DocumentSplit::Info, pane == info ? DocumentPane::InfoPane
                                                                                          : DocumentPane::ContentPane);
     }
-    bool shouldAdjustSizeOfSubview(const DocumentSplitView &, const QWidget *pane) const override
+    bool shouldAdjustSizeOfSubview(const ZRNSplitView &, const QWidget *pane) const override
     {
         return DocumentSplitLayout::shouldAdjustSizeOfSubview(DocumentSplit::Info, pane == info
                                                                   ? DocumentPane::InfoPane
@@ -128,7 +137,7 @@ public:
     void show() { view.setPosition(showInfoPosition(current()), 0, false); }
     void hide() { view.setPosition(hideInfoPosition(current()), 0, false); }
 
-    DocumentSplitView view;
+    ZRNSplitView view;
     QWidget *content = nullptr;
     QWidget *info = nullptr;
     double infoContentWidth = 0;
@@ -210,25 +219,36 @@ TEST(DocumentSplitViewTest, ADraggedDividerKeepsToTheLimits)
     EXPECT_TRUE(split.view.isSubviewCollapsed(split.info));
 }
 
-TEST(DocumentSplitViewTest, AnimatedMovesCollapseAtTheirEnd)
+TEST(DocumentSplitViewTest, AnimatedMovesSlideThePaneAndCollapseItAtTheirEnd)
 {
     InfoSplit split;
     split.show();
+    SteppedAnimationClock clock;
     split.view.setPosition(hideInfoPosition(split.current()), 0, true);
     EXPECT_TRUE(split.view.isAnimatingDividerAtIndex(0));
+    clock.step(100);
     EXPECT_FALSE(split.view.isSubviewCollapsed(split.info)) << "hidden when the move ends";
-    kestora::test::processEventsUntil([&] { return split.view.isSubviewCollapsed(split.info); });
+    EXPECT_GT(split.info->width(), 0);
+    EXPECT_LT(split.info->width(), 250) << "the pane slides out, its fixed content clipped";
+    clock.step(200);
     EXPECT_TRUE(split.view.isSubviewCollapsed(split.info));
     EXPECT_FALSE(split.view.isAnimatingDividerAtIndex(0));
+    EXPECT_EQ(split.view.positionOfDivider(0), 900);
 
     split.view.setPosition(showInfoPosition(split.current()), 0, true);
-    EXPECT_FALSE(split.view.isSubviewCollapsed(split.info)) << "it shows at once and grows";
-    kestora::test::processEventsUntil([&] { return !split.view.isAnimatingDividerAtIndex(0); });
+    EXPECT_TRUE(split.view.isSubviewCollapsed(split.info)) << "shown at the first step that gives it room";
+    clock.step(16);
+    EXPECT_FALSE(split.view.isSubviewCollapsed(split.info));
+    EXPECT_GT(split.info->width(), 0);
+    EXPECT_LT(split.info->width(), 250);
+    clock.step(300);
+    EXPECT_FALSE(split.view.isAnimatingDividerAtIndex(0));
     EXPECT_EQ(split.info->width(), 250);
+    EXPECT_EQ(split.view.positionOfDivider(0), 900 - split.view.dividerThickness() - 250);
 }
 
 // The main split: the stage over two list panes.
-class MainSplit : public DocumentSplitViewDelegate {
+class MainSplit : public ZRNSplitViewDelegate {
 public:
     MainSplit() : view(Qt::Vertical)
     {
@@ -255,24 +275,24 @@ public:
         s.infoSplitHeight = view.height();
         return s;
     }
-    double constrainMinCoordinate(const DocumentSplitView &v, int divider) const override
+    double constrainMinCoordinate(const ZRNSplitView &v, int divider) const override
     {
         return DocumentSplitLayout::constrainMinCoordinate(DocumentSplit::Main, divider, v.dividerCount(), current());
     }
-    double constrainMaxCoordinate(const DocumentSplitView &v, int divider) const override
+    double constrainMaxCoordinate(const ZRNSplitView &v, int divider) const override
     {
         return DocumentSplitLayout::constrainMaxCoordinate(DocumentSplit::Main, divider, v.dividerCount(), current());
     }
-    bool canCollapseSubview(const DocumentSplitView &, const QWidget *pane) const override
+    bool canCollapseSubview(const ZRNSplitView &, const QWidget *pane) const override
     {
         return DocumentSplitLayout::canCollapseSubview(DocumentSplit::Main, role(pane));
     }
-    bool shouldAdjustSizeOfSubview(const DocumentSplitView &, const QWidget *pane) const override
+    bool shouldAdjustSizeOfSubview(const ZRNSplitView &, const QWidget *pane) const override
     {
         return DocumentSplitLayout::shouldAdjustSizeOfSubview(DocumentSplit::Main, role(pane));
     }
 
-    DocumentSplitView view;
+    ZRNSplitView view;
     QWidget *stage = nullptr;
     QWidget *documents = nullptr;
     QWidget *collection = nullptr;

@@ -1,0 +1,71 @@
+#pragma once
+
+// A splitter that can paint its dividers with a grey gradient (while its window is the main
+// window) and frame them. Its greys depend on how it was made: the darker set when an interface
+// file makes it, the lighter set when code does; both start with the gradient off and the frame
+// on. The frame is drawn inside the divider (a divider can't paint over the panes), and the
+// style's own divider grip on top. Main thread only.
+
+#include "widgets/ShadedViews.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QSplitter>
+
+class QVariantAnimation;
+
+class KSSplitView : public QSplitter {
+    Q_OBJECT
+
+public:
+    enum class MadeFrom { InterfaceFile, Code };
+
+    // Interface files make their views with the parent alone.
+    explicit KSSplitView(QWidget *parent = nullptr, MadeFrom madeFrom = MadeFrom::InterfaceFile);
+    KSSplitView(Qt::Orientation orientation, MadeFrom madeFrom, QWidget *parent = nullptr);
+    ~KSSplitView() override;
+
+    bool usesShading() const { return m_usesShading; }
+    void setUsesShading(bool usesShading);
+    bool drawsBorder() const { return m_drawsBorder; }
+    void setDrawsBorder(bool drawsBorder);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    QColor hilightColor() const { return m_hiColor; }
+    void setHilightColor(const QColor &color);
+    QColor altColor() const { return m_altColor; }
+    void setAltColor(const QColor &color);
+    QColor altHilightColor() const { return m_altHiColor; }
+    void setAltHilightColor(const QColor &color);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &color);
+
+    // Where the window's state is read at each paint; windowActivityOf by default.
+    void setActivityProvider(KSShadedView::ActivityProvider provider);
+
+    // Paints the divider in rect (the divider's own coordinates): gradient and frame.
+    void drawDividerInRect(QPainter &painter, const QRect &rect, const QWidget *divider) const;
+
+    // Moves the first divider to position, animated in either case: over 0.2 s when asked,
+    // otherwise at the default pace of 0.25 s. The second pane keeps its far edge.
+    void setSplitterPosition(double position, bool animated);
+    static constexpr int SplitterMilliseconds = 200;
+    static constexpr int DefaultMilliseconds = 250;
+
+protected:
+    QSplitterHandle *createHandle() override;
+
+private:
+    class Handle;
+    void repaintDividers();
+
+    QColor m_color;
+    QColor m_hiColor;
+    QColor m_altColor;
+    QColor m_altHiColor;
+    QColor m_borderColor;
+    bool m_usesShading = false;
+    bool m_drawsBorder = true;
+    KSShadedView::ActivityProvider m_activity;
+    QPointer<QVariantAnimation> m_splitterAnimation;
+};
