@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "app/FirstPaintReporter.h"
 #include "app/KSAssetsCatalogServer.h"
+#include "document/CompatibilityPanel.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
 #include "inspection/EntryPreviewRenderer.h"
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
     KSDocFileServices::setImageProvider(&imageProvider);
     EntryPreviewRenderer previewRenderer;
     KSDocFileServices::setPreviewRenderer(&previewRenderer);
+    // Documents from Illustrator versions the scanner refuses raise the compatibility panel.
+    VDQNSetCompatibilityPanelPresenter(std::make_shared<CompatibilityPanelPresenter>());
 
     platform::DocumentController controller(
         platform::DocumentTypes::fromPropertyList(
@@ -112,6 +115,7 @@ int main(int argc, char **argv)
     // connections close.
     KSAssetsCatalogServer::invalidateSharedCatalog();
     platform::Worker::waitForAll(30000);
+    VDQNSetCompatibilityPanelPresenter(nullptr);
     KSDocFileServices::setPreviewRenderer(nullptr);
     KSDocFileServices::setImageProvider(nullptr);
     // The XMP toolkit shuts down once no reader is inside it any more.
