@@ -1,12 +1,23 @@
 #include "widgets/KSSplitView.h"
 
 #include <QEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QSplitterHandle>
 #include <QVariantAnimation>
 
 #include <cmath>
+
+namespace {
+
+GreyShading::Greys greysMadeFrom(KSSplitView::MadeFrom madeFrom)
+{
+    const bool fromFile = madeFrom == KSSplitView::MadeFrom::InterfaceFile;
+    return {Shading::grey(fromFile ? 0.84 : 0.94), Shading::grey(fromFile ? 0.64 : 0.84),
+            Shading::grey(fromFile ? 0.85 : 0.95), Shading::grey(fromFile ? 0.64 : 0.84),
+            Shading::grey(147.0 / 255.0)};
+}
+
+} // namespace
 
 class KSSplitView::Handle : public QSplitterHandle {
 public:
@@ -33,13 +44,8 @@ protected:
 KSSplitView::KSSplitView(QWidget *parent, MadeFrom madeFrom) : KSSplitView(Qt::Horizontal, madeFrom, parent) {}
 
 KSSplitView::KSSplitView(Qt::Orientation orientation, MadeFrom madeFrom, QWidget *parent)
-    : QSplitter(orientation, parent), m_borderColor(Shading::grey(147.0 / 255.0)), m_activity(windowActivityOf)
+    : QSplitter(orientation, parent), GreyShading(greysMadeFrom(madeFrom), false, true), m_activity(windowActivityOf)
 {
-    const bool fromFile = madeFrom == MadeFrom::InterfaceFile;
-    m_color = Shading::grey(fromFile ? 0.84 : 0.94);
-    m_hiColor = Shading::grey(fromFile ? 0.64 : 0.84);
-    m_altColor = Shading::grey(fromFile ? 0.85 : 0.95);
-    m_altHiColor = Shading::grey(fromFile ? 0.64 : 0.84);
 }
 
 KSSplitView::~KSSplitView()
@@ -53,82 +59,29 @@ QSplitterHandle *KSSplitView::createHandle()
     return new Handle(orientation(), this);
 }
 
-void KSSplitView::repaintDividers()
+void KSSplitView::shadingChanged()
 {
     for (int i = 0; i < count(); ++i)
         handle(i)->update();
 }
 
-void KSSplitView::setUsesShading(bool usesShading)
+void KSSplitView::setActivityProvider(WindowActivityProvider provider)
 {
-    if (m_usesShading == usesShading)
-        return;
-    m_usesShading = usesShading;
-    repaintDividers();
-}
-
-void KSSplitView::setDrawsBorder(bool drawsBorder)
-{
-    if (m_drawsBorder == drawsBorder)
-        return;
-    m_drawsBorder = drawsBorder;
-    repaintDividers();
-}
-
-void KSSplitView::setColor(const QColor &color)
-{
-    m_color = color;
-    repaintDividers();
-}
-
-void KSSplitView::setHilightColor(const QColor &color)
-{
-    m_hiColor = color;
-    repaintDividers();
-}
-
-void KSSplitView::setAltColor(const QColor &color)
-{
-    m_altColor = color;
-    repaintDividers();
-}
-
-void KSSplitView::setAltHilightColor(const QColor &color)
-{
-    m_altHiColor = color;
-    repaintDividers();
-}
-
-void KSSplitView::setBorderColor(const QColor &color)
-{
-    m_borderColor = color;
-    repaintDividers();
-}
-
-void KSSplitView::setActivityProvider(KSShadedView::ActivityProvider provider)
-{
-    m_activity = provider ? std::move(provider) : KSShadedView::ActivityProvider(windowActivityOf);
-    repaintDividers();
+    m_activity = provider ? std::move(provider) : WindowActivityProvider(windowActivityOf);
+    shadingChanged();
 }
 
 void KSSplitView::drawDividerInRect(QPainter &painter, const QRect &rect, const QWidget *divider) const
 {
     // Sheets and panels don't count here, unlike the shaded views.
-    if (m_usesShading && m_activity(divider ? divider : this).isMain) {
+    if (usesShading() && m_activity(divider ? divider : this).isMain) {
         // Side by side the hilight is at the left edge; stacked, at the lower edge.
-        const QLineF axis = orientation() == Qt::Horizontal
-                                ? QLineF(rect.left(), 0, rect.right() + 1, 0)
-                                : QLineF(0, rect.bottom() + 1, 0, rect.top());
-        QLinearGradient gradient(axis.p1(), axis.p2());
-        gradient.setColorAt(0, m_hiColor);
-        gradient.setColorAt(1, m_color);
-        painter.fillRect(rect, gradient);
+        if (orientation() == Qt::Horizontal)
+            fillGradient(painter, rect, QPointF(rect.left(), 0), QPointF(rect.right() + 1, 0));
+        else
+            fillGradient(painter, rect, QPointF(0, rect.bottom() + 1), QPointF(0, rect.top()));
     }
-    if (m_drawsBorder) {
-        painter.setPen(QPen(m_borderColor, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    strokeBorder(painter, rect);
 }
 
 void KSSplitView::setSplitterPosition(double position, bool animated)

@@ -6,15 +6,15 @@
 // on. The frame is drawn inside the divider (a divider can't paint over the panes), and the
 // style's own divider grip on top. Main thread only.
 
+#include "widgets/GreyShading.h"
 #include "widgets/ShadedViews.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QSplitter>
 
 class QVariantAnimation;
 
-class KSSplitView : public QSplitter {
+class KSSplitView : public QSplitter, public GreyShading {
     Q_OBJECT
 
 public:
@@ -25,23 +25,7 @@ public:
     KSSplitView(Qt::Orientation orientation, MadeFrom madeFrom, QWidget *parent = nullptr);
     ~KSSplitView() override;
 
-    bool usesShading() const { return m_usesShading; }
-    void setUsesShading(bool usesShading);
-    bool drawsBorder() const { return m_drawsBorder; }
-    void setDrawsBorder(bool drawsBorder);
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
-    QColor hilightColor() const { return m_hiColor; }
-    void setHilightColor(const QColor &color);
-    QColor altColor() const { return m_altColor; }
-    void setAltColor(const QColor &color);
-    QColor altHilightColor() const { return m_altHiColor; }
-    void setAltHilightColor(const QColor &color);
-    QColor borderColor() const { return m_borderColor; }
-    void setBorderColor(const QColor &color);
-
-    // Where the window's state is read at each paint; windowActivityOf by default.
-    void setActivityProvider(KSShadedView::ActivityProvider provider);
+    void setActivityProvider(WindowActivityProvider provider);
 
     // Paints the divider in rect (the divider's own coordinates): gradient and frame.
     void drawDividerInRect(QPainter &painter, const QRect &rect, const QWidget *divider) const;
@@ -54,18 +38,11 @@ public:
 
 protected:
     QSplitterHandle *createHandle() override;
+    void shadingChanged() override;
 
 private:
     class Handle;
-    void repaintDividers();
 
-    QColor m_color;
-    QColor m_hiColor;
-    QColor m_altColor;
-    QColor m_altHiColor;
-    QColor m_borderColor;
-    bool m_usesShading = false;
-    bool m_drawsBorder = true;
-    KSShadedView::ActivityProvider m_activity;
+    WindowActivityProvider m_activity;
     QPointer<QVariantAnimation> m_splitterAnimation;
 };

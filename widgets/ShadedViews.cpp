@@ -1,11 +1,8 @@
 #include "widgets/ShadedViews.h"
 
 #include <QEvent>
-#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
-
-#include <algorithm>
 
 WindowActivity windowActivityOf(const QWidget *widget)
 {
@@ -20,85 +17,24 @@ WindowActivity windowActivityOf(const QWidget *widget)
     return activity;
 }
 
-namespace Shading {
-
-QColor colorAt(const QColor &color, const QColor &hilight, double t)
-{
-    t = std::clamp(t, 0.0, 1.0);
-    const auto mix = [t](double c, double h) { return t * c + (1 - t) * h; };
-    return QColor::fromRgbF(float(mix(color.redF(), hilight.redF())), float(mix(color.greenF(), hilight.greenF())),
-                            float(mix(color.blueF(), hilight.blueF())), float(mix(color.alphaF(), hilight.alphaF())));
-}
-
-QColor grey(double level, double alpha)
-{
-    return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
-}
-
-} // namespace Shading
-
 KSShadedView::KSShadedView(QWidget *parent)
-    : QWidget(parent), m_color(Shading::grey(0.84)), m_hiColor(Shading::grey(0.64)), m_altColor(Shading::grey(0.85)),
-      m_altHiColor(Shading::grey(0.64)), m_borderColor(Shading::grey(147.0 / 255.0)),
+    : QWidget(parent),
+      GreyShading({Shading::grey(0.84), Shading::grey(0.64), Shading::grey(0.85), Shading::grey(0.64),
+                   Shading::grey(147.0 / 255.0)},
+                  true, false),
       m_inactiveColor(palette().color(QPalette::Window)), m_activity(windowActivityOf)
 {
 }
 
-void KSShadedView::setUsesShading(bool usesShading)
-{
-    if (m_usesShading == usesShading)
-        return;
-    m_usesShading = usesShading;
-    update();
-}
-
-void KSShadedView::setDrawsBorder(bool drawsBorder)
-{
-    if (m_drawsBorder == drawsBorder)
-        return;
-    m_drawsBorder = drawsBorder;
-    update();
-}
-
-void KSShadedView::replaceColor(QColor &field, const QColor &color)
-{
-    field = color;
-    update();
-}
-
-void KSShadedView::setColor(const QColor &color)
-{
-    replaceColor(m_color, color);
-}
-
-void KSShadedView::setHilightColor(const QColor &color)
-{
-    replaceColor(m_hiColor, color);
-}
-
-void KSShadedView::setAltColor(const QColor &color)
-{
-    replaceColor(m_altColor, color);
-}
-
-void KSShadedView::setAltHilightColor(const QColor &color)
-{
-    replaceColor(m_altHiColor, color);
-}
-
-void KSShadedView::setBorderColor(const QColor &color)
-{
-    replaceColor(m_borderColor, color);
-}
-
 void KSShadedView::setInactiveColor(const QColor &color)
 {
-    replaceColor(m_inactiveColor, color);
+    m_inactiveColor = color;
+    update();
 }
 
-void KSShadedView::setActivityProvider(ActivityProvider provider)
+void KSShadedView::setActivityProvider(WindowActivityProvider provider)
 {
-    m_activity = provider ? std::move(provider) : ActivityProvider(windowActivityOf);
+    m_activity = provider ? std::move(provider) : WindowActivityProvider(windowActivityOf);
     update();
 }
 
@@ -115,23 +51,16 @@ void KSShadedView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect bounds = rect();
     const WindowActivity activity = m_activity(this);
-    if (m_usesShading && (activity.isMain || activity.isSheet || activity.isPanel)) {
+    if (usesShading() && (activity.isMain || activity.isSheet || activity.isPanel)) {
         // Over the whole bounds, so that a partial repaint continues the same gradient; from
         // the hilight at the bottom edge to the colour at the top.
-        QLinearGradient gradient(QPointF(0, bounds.bottom() + 1), QPointF(0, bounds.top()));
-        gradient.setColorAt(0, m_hiColor);
-        gradient.setColorAt(1, m_color);
         painter.setClipRect(event->rect() & bounds);
-        painter.fillRect(bounds, gradient);
+        fillGradient(painter, bounds, QPointF(0, bounds.bottom() + 1), QPointF(0, bounds.top()));
         painter.setClipping(false);
     } else {
         painter.fillRect(event->rect(), m_inactiveColor);
     }
-    if (m_drawsBorder) {
-        painter.setPen(QPen(m_borderColor, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    strokeBorder(painter, bounds);
 }
 
 KSSemiShadedView::KSSemiShadedView(QWidget *parent) : KSShadedView(parent)
