@@ -95,24 +95,24 @@ bool KSDocFileInfo::matchesDocFile(const KSDocFile &entry) const
 
 bool KSDocFileInfo::processData()
 {
-    int32_t expected = m_dataStatus.load();
-    do {
-        if (expected == KSDocFileInfoStatusProcessing)
-            return true;
-    } while (!m_dataStatus.compare_exchange_weak(expected, KSDocFileInfoStatusProcessing));
-    m_context->execute([self = shared_from_this()] { self->_processData(); });
+    startLoad(m_dataStatus, &KSDocFileInfo::_processData);
     return true;
 }
 
 bool KSDocFileInfo::processPreview()
 {
-    int32_t expected = m_previewStatus.load();
+    startLoad(m_previewStatus, &KSDocFileInfo::_processPreview);
+    return true;
+}
+
+void KSDocFileInfo::startLoad(std::atomic<int32_t> &status, void (KSDocFileInfo::*load)())
+{
+    int32_t expected = status.load();
     do {
         if (expected == KSDocFileInfoStatusProcessing)
-            return true;
-    } while (!m_previewStatus.compare_exchange_weak(expected, KSDocFileInfoStatusProcessing));
-    m_context->execute([self = shared_from_this()] { self->_processPreview(); });
-    return true;
+            return;
+    } while (!status.compare_exchange_weak(expected, KSDocFileInfoStatusProcessing));
+    m_context->execute([self = shared_from_this(), load] { ((*self).*load)(); });
 }
 
 void KSDocFileInfo::_processData()

@@ -123,6 +123,8 @@ public:
     QString description() const;
 
 private:
+    // Marks the load running and hands it to the executor, unless it is running already.
+    void startLoad(std::atomic<int32_t> &status, void (KSDocFileInfo::*load)());
     void _processData();
     void _processPreview();
     void storeInfo(std::optional<KSInfoDictionary> info);

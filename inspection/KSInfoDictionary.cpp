@@ -1,6 +1,7 @@
 #include "inspection/KSInfoDictionary.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 KSInfoDictionary::KSInfoDictionary(std::initializer_list<Item> items)
 {
@@ -75,7 +76,8 @@ QString plainText(const QVariant &value)
     case QMetaType::UnknownType:
         return {};
     case QMetaType::Double:
-        return QString::asprintf("%.16g", value.toDouble());
+        // The shortest text that reads back as the same number: 72.01, not 72.01000000000001.
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::Float:
         return QString::asprintf("%.7g", double(value.toFloat()));
     case QMetaType::QDateTime:

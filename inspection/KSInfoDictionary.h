@@ -44,7 +44,8 @@ private:
     QList<Item> m_items;
 };
 
-// The plain text of a value, as a number object describes itself: a double with up to 16
-// significant digits, a float with up to 7 ("612", "841.89"), integers in full, texts as they
+// The plain text of a value, as a number object describes itself: a double in the shortest text
+// that reads back as it, a float with up to 7 significant digits ("612", "841.89"), integers in
+// full, texts as they
 // are, dates in ISO 8601, lists and maps by their parts. An invalid value gives the empty text.
 QString plainText(const QVariant &value);

@@ -1,5 +1,6 @@
 #include "platform/preview/ImageProperties.h"
 
+#include "platform/preview/EmbeddedResolution.h"
 #include "platform/preview/MagickReader.h"
 #include "platform/preview/PreviewFormat.h"
 #include "platform/preview/QtImageReader.h"
@@ -30,6 +31,14 @@ ImageProperties propertiesOf(const QByteArray &bytes, const QSize &qtSize)
             properties.dpiWidth = ping->dpiWidth;
             properties.dpiHeight = ping->dpiHeight;
         }
+    }
+    // Read here: ImageMagick prefers a JPEG's EXIF resolution to its JFIF density, and drops the
+    // fraction of a Photoshop file's resolution.
+    if (format == PreviewFormat::Jpeg || format == PreviewFormat::Psd) {
+        const std::optional<TiffResolution> stated =
+            format == PreviewFormat::Jpeg ? readJpegResolution(bytes) : readPsdResolution(bytes);
+        properties.dpiWidth = stated ? stated->dpiWidth : std::nullopt;
+        properties.dpiHeight = stated ? stated->dpiHeight : std::nullopt;
     }
     if (!properties.pixelSize && qtSize.isValid() && !qtSize.isEmpty())
         properties.pixelSize = qtSize;

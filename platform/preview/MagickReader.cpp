@@ -104,7 +104,11 @@ QImage MagickReader::read(const QByteArray &bytes, const QByteArray &coder, cons
         const size_t height = image.rows();
         if (width == 0 || height == 0 || width > 32768 || height > 32768)
             return {};
-        const QSize target = fittedSize(QSize(static_cast<int>(width), static_cast<int>(height)), box);
+        const QSize natural(static_cast<int>(width), static_cast<int>(height));
+        QSize target = fittedSize(natural, box);
+        // A raster image is made smaller to fit, never larger.
+        if (target.width() > natural.width() || target.height() > natural.height())
+            target = natural;
         if (target.isEmpty())
             return {};
         if (image.colorSpace() != Magick::sRGBColorspace && image.colorSpace() != Magick::RGBColorspace

@@ -25,7 +25,8 @@ namespace MagickReader {
 inline constexpr qint64 kMaxInputSize = qint64{512} * 1024 * 1024;
 
 // The first image (a Photoshop file's composite) of bytes in the coder's format ("PSD",
-// "PICT"...), fitted into box (an empty box keeps its size); null on any failure.
+// "PICT"...), fitted into box (an empty box keeps its size; a smaller image is never
+// enlarged); null on any failure.
 QImage read(const QByteArray &bytes, const QByteArray &coder, const QSize &box = {});
 
 // The pixel size and resolution of bytes in the coder's format; nullopt when ImageMagick

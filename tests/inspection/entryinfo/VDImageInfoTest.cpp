@@ -130,4 +130,15 @@ TEST(VDImageInfo, TitlesAndGrouping)
         EXPECT_EQ(VDImageInfo::groupedNumber(value), QString::fromUtf8(text));
 }
 
+TEST(PlainText, NumbersReadAsTheirShortestText)
+{
+    const std::pair<QVariant, const char *> cases[] = {
+        {300.0, "300"},     {72.01, "72.01"},      {299.72, "299.72"}, {612.0f, "612"},     {841.89f, "841.89"},
+        {qint64(-7), "-7"}, {QStringLiteral("Points"), "Points"}, {QVariant(), ""},
+        {QDateTime(QDate(2006, 4, 10), QTime(20, 36, 32), Qt::UTC), "2006-04-10T20:36:32Z"},
+    };
+    for (const auto &[value, text] : cases)
+        EXPECT_EQ(plainText(value), QString::fromUtf8(text)) << value.typeName();
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/preview/EmbeddedResolution.h"
 #include "platform/preview/ImageProperties.h"
 #include "platform/preview/TiffResolution.h"
 
@@ -47,6 +48,7 @@ TEST_F(ImagePropertiesTest, SizeAndResolutionOfEachFormat)
         std::optional<double> dpiWidth, dpiHeight;
     };
     const QByteArray jpeg = encodedImage(imageAtDpi(120, 80, 72, 72).convertToFormat(QImage::Format_RGB32), "JPEG");
+    const QByteArray aspectOnly = withJfifDensity(jpeg, 0, 1, 1);
     const Case cases[] = {
         {"png 300 dpi", encodedImage(imageAtDpi(2480, 3508, 300, 300), "PNG"), {2480, 3508}, 300.0, 300.0},
         {"tiff 600 dpi", encodedImage(imageAtDpi(50, 70, 600, 600), "TIFF"), {50, 70}, 600.0, 600.0},
@@ -56,6 +58,18 @@ TEST_F(ImagePropertiesTest, SizeAndResolutionOfEachFormat)
         {"jpeg with an aspect ratio only", withJfifDensity(jpeg, 0, 1, 1), {120, 80}, std::nullopt, std::nullopt},
         {"psd", rgbPsd(33, 44, Qt::red), {33, 44}, std::nullopt, std::nullopt},
         {"gif", kOnePixelGif, {1, 1}, std::nullopt, std::nullopt},
+        {"jpeg with EXIF and no JFIF", withExif(jpeg, tiffWithResolution(300, 1, 2), false), {120, 80}, 300.0, 150.0},
+        {"jpeg with EXIF in centimetres", withExif(jpeg, tiffWithResolution(118, 1, 3), false), {120, 80}, 299.72, 381.0},
+        {"jpeg whose JFIF has no density", withExif(aspectOnly, tiffWithResolution(600, 2, std::nullopt), true), {120, 80},
+         300.0, 150.0},
+        {"jpeg whose JFIF density wins", withExif(withJfifDensity(jpeg, 1, 72, 72), tiffWithResolution(300, 1, 2), true),
+         {120, 80}, 72.0, 72.0},
+        {"jpeg with EXIF without unit", withExif(jpeg, tiffWithResolution(300, 1, 1), false), {120, 80}, std::nullopt,
+         std::nullopt},
+        {"psd at 300 ppi", psdWithResolution(300, 300, 1), {20, 10}, 300.0, 300.0},
+        {"psd shown in centimetres is still stored per inch", psdWithResolution(72.5, 150, 2), {20, 10}, 72.5, 150.0},
+        {"psd whose resolution block is cut short", psdWithResolution(300, 300, 1, true), {20, 10}, std::nullopt,
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,37 +124,6 @@ TEST(ImagePropertiesCorpus, BlueSquareTiff)
 
 namespace {
 
-// A big-endian TIFF directory with the resolution tags only (no image).
-QByteArray tiffWithResolution(quint32 xNumerator, quint32 xDenominator, std::optional<quint32> unit)
-{
-    QByteArray out("MM\0*", 4);
-    putBig32(out, 8);
-    const quint32 entries = unit ? 3 : 2;
-    putBig16(out, entries);
-    const quint32 rationals = 8 + 2 + entries * 12 + 4;
-    const auto entry = [&](quint32 tag, quint32 type, quint32 value) {
-        putBig16(out, tag);
-        putBig16(out, type);
-        putBig32(out, 1);
-        if (type == 3) {
-            putBig16(out, value);
-            putBig16(out, 0);
-        } else {
-            putBig32(out, value);
-        }
-    };
-    entry(282, 5, rationals);
-    entry(283, 5, rationals + 8);
-    if (unit)
-        entry(296, 3, *unit);
-    putBig32(out, 0); // no next directory
-    putBig32(out, xNumerator);
-    putBig32(out, xDenominator);
-    putBig32(out, 150);
-    putBig32(out, 1);
-    return out;
-}
-
 TEST(TiffResolution, ReadsTheTagsInTheirUnit)
 {
     struct Case {
@@ -168,6 +151,23 @@ TEST(TiffResolution, ReadsTheTagsInTheirUnit)
         readTiffResolution(whole.left(length));
     EXPECT_FALSE(readTiffResolution(whole.left(9)));
     EXPECT_FALSE(readTiffResolution("not a tiff at all"));
+}
+
+TEST(EmbeddedResolution, EveryCutIsReadInBoundsOrRefused)
+{
+    const QByteArray jpeg = withExif(encodedImage(QImage(8, 8, QImage::Format_RGB32), "JPEG"), tiffWithResolution(300, 1, 2), false);
+    const QByteArray psd = psdWithResolution(300, 300, 1);
+    for (qsizetype length = 0; length < jpeg.size(); ++length)
+        readJpegResolution(jpeg.left(length));
+    for (qsizetype length = 0; length < psd.size(); ++length)
+        readPsdResolution(psd.left(length));
+    EXPECT_TRUE(readJpegResolution(jpeg));
+    EXPECT_TRUE(readPsdResolution(psd));
+    // Lengths that claim more than the file holds.
+    QByteArray lying = psd;
+    lying[30] = char(0x7F);
+    EXPECT_FALSE(readPsdResolution(lying));
+    EXPECT_FALSE(readJpegResolution("\xFF\xD8\xFF\xE1\xFF\xFF" + QByteArray("Exif\0\0", 6)));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QList>
 
+#include <optional>
+
 namespace kestora::test {
 
 inline QByteArray encodedImage(const QImage &image, const char *format, int quality = -1)
@@ -124,6 +126,82 @@ inline QByteArray flatPsd(quint32 width, quint32 height, quint32 mode, const QLi
 inline QByteArray rgbPsd(quint32 width, quint32 height, const QColor &colour, bool withPixels = true)
 {
     return flatPsd(width, height, 3, {colour.red(), colour.green(), colour.blue()}, withPixels);
+}
+
+// A big-endian TIFF directory with the resolution tags only (no image).
+inline QByteArray tiffWithResolution(quint32 xNumerator, quint32 xDenominator, std::optional<quint32> unit)
+{
+    QByteArray out("MM\0*", 4);
+    putBig32(out, 8);
+    const quint32 entries = unit ? 3 : 2;
+    putBig16(out, entries);
+    const quint32 rationals = 8 + 2 + entries * 12 + 4;
+    const auto entry = [&](quint32 tag, quint32 type, quint32 value) {
+        putBig16(out, tag);
+        putBig16(out, type);
+        putBig32(out, 1);
+        if (type == 3) {
+            putBig16(out, value);
+            putBig16(out, 0);
+        } else {
+            putBig32(out, value);
+        }
+    };
+    entry(282, 5, rationals);
+    entry(283, 5, rationals + 8);
+    if (unit)
+        entry(296, 3, *unit);
+    putBig32(out, 0); // no next directory
+    putBig32(out, xNumerator);
+    putBig32(out, xDenominator);
+    putBig32(out, 150);
+    putBig32(out, 1);
+    return out;
+}
+
+// The JPEG with an EXIF segment holding tiff (the EXIF directory) after its JFIF segment, or in
+// its place.
+inline QByteArray withExif(QByteArray jpeg, const QByteArray &tiff, bool keepJfif)
+{
+    if (jpeg.mid(6, 5) != QByteArray("JFIF\0", 5))
+        return {}; // not the JPEG Qt writes
+    if (!keepJfif) {
+        const int length = (uchar(jpeg[4]) << 8) | uchar(jpeg[5]);
+        jpeg.remove(2, 2 + length);
+    }
+    QByteArray segment("\xFF\xE1", 2);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    putBig16(segment, quint32(body.size() + 2));
+    segment += body;
+    jpeg.insert(keepJfif ? 2 + 2 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])) : 2, segment);
+    return jpeg;
+}
+
+// A Photoshop file whose image resources hold one ResolutionInfo block (0x03ED): horizontal
+// and vertical resolution as 16.16 fixed-point pixels per inch, each with its display unit
+// (the block's size stays even, so no padding follows).
+inline QByteArray psdWithResolution(double x, double y, quint32 unit, bool cutShort = false)
+{
+    QByteArray block("8BIM", 4);
+    putBig16(block, 0x03ED);
+    block.append(2, '\0'); // empty name, padded to even
+    QByteArray info;
+    putBig32(info, quint32(x * 65536));
+    putBig16(info, unit);
+    putBig16(info, 1);
+    putBig32(info, quint32(y * 65536));
+    putBig16(info, unit);
+    putBig16(info, 1);
+    // Cut short, the block is still well framed but too small to hold the resolutions.
+    if (cutShort)
+        info.truncate(6);
+    putBig32(block, quint32(info.size()));
+    block += info;
+    QByteArray psd = rgbPsd(20, 10, Qt::blue);
+    QByteArray length;
+    putBig32(length, quint32(block.size()));
+    psd.replace(30, 4, length + block);
+    return psd;
 }
 
 } // namespace kestora::test

@@ -95,6 +95,7 @@ TEST_F(PreviewRendererTest, PhotoshopFilesShowTheirComposite)
     EXPECT_TRUE(near(centre(image), kGreen, 2)) << centre(image).name().toStdString();
     EXPECT_EQ(renderer.imageOfFile(file, QSize(30, 30)).size(), QSize(30, 15));
     EXPECT_EQ(renderer.imageOfData(readFile(file)).size(), QSize(60, 30));
+    EXPECT_EQ(renderer.imageOfFile(file, QSize(615, 615)).size(), QSize(60, 30)) << "a raster is never enlarged";
 }
 
 TEST_F(PreviewRendererTest, CmykPhotoshopFilesAreShownInRgb)
