@@ -1,12 +1,17 @@
 #include "app/AppController.h"
 
+#include "app/AboutController.h"
+#include "app/LicenseAgreementController.h"
 #include "app/DefaultsTable.h"
 #include "app/KSAssetsCatalogServer.h"
 #include "app/PreferencesController.h"
+#include "app/UpdateCheck.h"
 #include "app/Versions.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/Localization.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Workspace.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,11 +32,19 @@ bool showIncompatibleSystemAlert(const app::IncompatibleSystemAlert &alert, bool
     return check && box.clickedButton() == check;
 }
 
+const QString kAppUrlKey = QStringLiteral("VDAppURL");
+const QString kSupportUrlKey = QStringLiteral("VDSupportURL");
+const QString kUpdateTestUrlKey = QStringLiteral("VDUpdateTestURL");
+
 } // namespace
 
 AppController::AppController(platform::Defaults &defaults, const platform::Bundle &bundle, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_bundle(bundle), m_alertPresenter(showIncompatibleSystemAlert)
+    : QObject(parent), m_defaults(defaults), m_bundle(bundle), m_alertPresenter(showIncompatibleSystemAlert),
+      m_urlOpener([](const QUrl &url) { return platform::Workspace::openUrl(url); })
 {
+    // The refusal alert's "Check for Update" has somewhere to go only when there is a web page.
+    if (hasBundleAddress(kAppUrlKey))
+        m_websiteOpener = [this] { visitWebsite(); };
 }
 
 AppController::~AppController() = default;
@@ -60,6 +73,8 @@ bool AppController::applicationOpenUntitledFile()
 
 void AppController::applicationDidFinishLaunching()
 {
+    if (!m_aboutController)
+        m_aboutController = std::make_unique<AboutController>(m_bundle);
     if (m_licenseAgreement && !m_licenseAgreement()) {
         // Declining the agreement ends the program as the user asked; that is no failure.
         m_launchResult = {false, 0};
@@ -78,30 +93,107 @@ void AppController::showPreferencesPanel()
     m_preferencesController->showWindow();
 }
 
+void AppController::showAboutPanel()
+{
+    if (!m_aboutController)
+        m_aboutController = std::make_unique<AboutController>(m_bundle);
+    if (hasBundleAddress(kAppUrlKey))
+        m_aboutController->setWebsiteOpener([this] { visitWebsite(); });
+    m_aboutController->showWindow();
+}
+
+void AppController::showLicenseAgreementPanel()
+{
+    if (!m_licenseAgreementController) {
+        m_licenseAgreementController = std::make_unique<LicenseAgreementController>(m_defaults, m_bundle);
+        // Disagreeing ends the application; without a way to quit it there is nothing else to do
+        // but keep the window up.
+        m_licenseAgreementController->setTerminator([this] { return m_terminator && m_terminator(); });
+    }
+    m_licenseAgreementController->showWindow();
+}
+
+void AppController::setUrlOpener(std::function<bool(const QUrl &)> opener)
+{
+    m_urlOpener = std::move(opener);
+    if (m_updateChecker)
+        m_updateChecker->setUrlOpener(m_urlOpener);
+}
+
+app::UpdateChecker &AppController::updateChecker()
+{
+    if (!m_updateChecker) {
+        m_updateChecker = std::make_unique<app::UpdateChecker>(
+            m_bundle, m_reachability ? *m_reachability : platform::Reachability::system());
+        m_updateChecker->setUrlOpener(m_urlOpener);
+    }
+    return *m_updateChecker;
+}
+
+void AppController::checkForUpdate()
+{
+    updateChecker().check(true, true, false);
+}
+
+void AppController::autoCheckForUpdate()
+{
+    // The toolkit floor the check asks for is always met here.
+    if (m_defaults.boolForKey(QStringLiteral("Check for update at startup")))
+        updateChecker().check(false, false, true);
+}
+
+bool AppController::hasBundleAddress(const QString &key) const
+{
+    return !m_bundle.stringForInfoDictionaryKey(key).trimmed().isEmpty();
+}
+
+void AppController::openBundleAddress(const QString &key)
+{
+    const QString address = m_bundle.stringForInfoDictionaryKey(key).trimmed();
+    if (address.isEmpty() || !m_urlOpener)
+        return;
+    m_urlOpener(QUrl(address));
+}
+
+void AppController::visitWebsite()
+{
+    openBundleAddress(kAppUrlKey);
+}
+
+void AppController::visitFeedbackAndSupport()
+{
+    openBundleAddress(kSupportUrlKey);
+}
+
+void AppController::connectedToInternet(std::function<void(bool)> answer)
+{
+    platform::Reachability &reachability = m_reachability ? *m_reachability : platform::Reachability::system();
+    reachability.checkHost(m_bundle.stringForInfoDictionaryKey(kUpdateTestUrlKey), std::move(answer));
+}
+
 void AppController::addMenuCommands(platform::MenuBarSpec &menus)
 {
     using platform::MenuCommand;
-    const auto notYet = [] { return false; };
     platform::insertCommand(menus, QStringLiteral("edit"), {}, MenuCommand::separator());
     platform::insertCommand(menus, QStringLiteral("edit"), {},
                             {QStringLiteral("showPreferencesPanel"), platform::localizedString("Preferences…"),
                              QKeySequence(QKeySequence::Preferences), [this] { showPreferencesPanel(); }, {}, {}});
-    // Named as their windows' commands will be; each stays disabled until its window exists.
-    const struct {
-        const char *id;
-        const char *text;
-    } later[] = {
-        {"showVideosAndSharing", "Videos and Sharing"},
-        {"checkForUpdate", "Check for Update…"},
-        {"showLicenseAgreementPanel", "License Agreement"},
-        {"showAboutPanel", "About Kestora"},
-    };
-    for (const auto &command : later) {
+    const auto help = [&menus](const char *id, const char *text, std::function<void()> trigger,
+                               std::function<bool()> isEnabled = {}) {
         platform::insertCommand(menus, QStringLiteral("help"), {},
-                                {QString::fromLatin1(command.id), platform::localizedString(command.text), {}, [] {},
-                                 notYet, {}});
-    }
-    platform::insertCommand(menus, QStringLiteral("help"), QStringLiteral("checkForUpdate"),
-                            {QStringLiteral("showFontCatalog"), platform::localizedString("Font Catalog"), {},
-                             [] { KSAssetsCatalogServer::catalogServer().show(); }, {}, {}});
+                                {QString::fromLatin1(id), platform::localizedString(text), {}, std::move(trigger),
+                                 std::move(isEnabled), {}});
+    };
+    // Named as their windows' commands will be; each stays disabled until its window exists.
+    const auto notYet = [] { return false; };
+    help("showVideosAndSharing", "Videos and Sharing", [] {}, notYet);
+    help("showLicenseAgreementPanel", "License Agreement", [this] { showLicenseAgreementPanel(); });
+    help("showAboutPanel", "About Kestora", [this] { showAboutPanel(); });
+    platform::insertCommand(menus, QStringLiteral("help"), {}, MenuCommand::separator());
+    help("checkForUpdate", "Check for Update…", [this] { checkForUpdate(); });
+    help("showFontCatalog", "Font Catalog", [] { KSAssetsCatalogServer::catalogServer().show(); });
+    // Without an address there is nothing to open: the command says so by being disabled.
+    help("visitWebsite", "Kestora Website", [this] { visitWebsite(); }, [this] { return hasBundleAddress(kAppUrlKey); });
+    help("visitFeedbackAndSupport", "Feedback and Support", [this] { visitFeedbackAndSupport(); },
+         [this] { return hasBundleAddress(kSupportUrlKey); });
 }

@@ -10,15 +10,22 @@
 #include "platform/ui/StandardMenus.h"
 
 #include <QObject>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class AboutController;
+class LicenseAgreementController;
 class PreferencesController;
 
 namespace kestora::platform {
 class Bundle;
 class Defaults;
+class Reachability;
+}
+namespace kestora::app {
+class UpdateChecker;
 }
 
 class AppController : public QObject, public kestora::platform::ApplicationDelegate {
@@ -46,6 +53,13 @@ public:
     void setWebsiteOpener(std::function<void()> opener) { m_websiteOpener = std::move(opener); }
     // The licence-agreement consent at launch: true when the user agreed (or nothing was asked).
     void setLicenseAgreement(std::function<bool()> agreement) { m_licenseAgreement = std::move(agreement); }
+    // Asked when the user disagrees with the licence agreement from the menu: true when the
+    // application is quitting (false: a document kept it running).
+    void setTerminator(std::function<bool()> terminator) { m_terminator = std::move(terminator); }
+    // Where addresses are opened; the desktop's browser unless set.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener);
+    // Who says whether the update test host is reachable; the connection test unless set.
+    void setReachability(kestora::platform::Reachability *reachability) { m_reachability = reachability; }
 
     // Before any document or window: a system outside range is refused with the alert and the
     // failure status, and nothing is registered; otherwise every default is registered and an
@@ -62,17 +76,43 @@ public:
     // ---- menu commands
     void showPreferencesPanel();
     PreferencesController *preferencesController() const { return m_preferencesController.get(); }
+    void showAboutPanel();
+    AboutController *aboutController() const { return m_aboutController.get(); }
+    // The agreement from the menu: the same window and buttons as at launch.
+    void showLicenseAgreementPanel();
+    LicenseAgreementController *licenseAgreementController() const { return m_licenseAgreementController.get(); }
+    // The update check from the menu: every outcome is told; a second one while it runs is
+    // ignored. The automatic check tells only of a newer version; nothing calls it.
+    void checkForUpdate();
+    void autoCheckForUpdate();
+    kestora::app::UpdateChecker &updateChecker();
+    // The product's web page and the feedback and support page; nothing opens when the bundle
+    // names no address (their menu commands are then disabled).
+    void visitWebsite();
+    void visitWebsiteAction() { visitWebsite(); }
+    void visitFeedbackAndSupport();
+    // Whether the update test host answers; the answer comes later, on the main thread.
+    void connectedToInternet(std::function<void(bool)> answer);
     // Puts the application's commands into a document window's menu bar: Preferences… in Edit;
-    // About, the licence agreement, the welcome panel, the update check and the font catalogue
-    // in Help, those whose windows don't exist yet shown disabled.
+    // About, the licence agreement, the welcome panel, the update check, the web links and the
+    // font catalogue in Help, those whose windows do not exist yet shown disabled.
     void addMenuCommands(kestora::platform::MenuBarSpec &menus);
 
 private:
+    void openBundleAddress(const QString &key);
+    bool hasBundleAddress(const QString &key) const;
+
     kestora::platform::Defaults &m_defaults;
     const kestora::platform::Bundle &m_bundle;
     AlertPresenter m_alertPresenter;
     std::function<void()> m_websiteOpener;
     std::function<bool()> m_licenseAgreement;
+    std::function<bool()> m_terminator;
+    std::function<bool(const QUrl &)> m_urlOpener;
+    kestora::platform::Reachability *m_reachability = nullptr;
+    std::unique_ptr<kestora::app::UpdateChecker> m_updateChecker;
     LaunchResult m_launchResult;
     std::unique_ptr<PreferencesController> m_preferencesController;
+    std::unique_ptr<AboutController> m_aboutController;
+    std::unique_ptr<LicenseAgreementController> m_licenseAgreementController;
 };

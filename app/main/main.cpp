@@ -1,6 +1,7 @@
 #include "app/AppController.h"
 #include "app/FirstPaintReporter.h"
 #include "app/KSAssetsCatalogServer.h"
+#include "app/LicenseAgreementController.h"
 #include "document/CompatibilityPanel.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
@@ -87,6 +88,14 @@ int main(int argc, char **argv)
             platform::Bundle::main().objectForInfoDictionaryKey(QStringLiteral("UTImportedTypeDeclarations"))),
         platform::Defaults::standard());
     controller.setDelegate(&appController);
+    // At launch the agreement is asked in a window of its own; declining it ends the program
+    // below, before the event loop. From the menu, declining quits as the Quit command does.
+    appController.setLicenseAgreement([] {
+        return LicenseAgreementController::showLicenseAgreementIfNeeded(platform::Defaults::standard(),
+                                                                        platform::Bundle::main())
+            == app::ConsentResult::Agreed;
+    });
+    appController.setTerminator([&controller] { return controller.terminate() || controller.isQuitPending(); });
     platform::setApplicationMenuExtension(
         [&appController](platform::MenuBarSpec &menus) { appController.addMenuCommands(menus); });
     controller.types().setOSTypeReader([](const QString &path) { return platform::MacFile(path).typeText(); });

@@ -8,6 +8,9 @@
 #include <QThread>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -89,6 +92,29 @@ bool finishesWithin(int timeoutMs, const std::function<void()> &work, const std:
         release();
     thread.join();
     return inTime;
+}
+
+void GermanNumericLocaleTest::SetUp()
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        const std::string dir = ::testing::TempDir() + "kestora-locales";
+        const std::string command =
+            "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            setenv("LOCPATH", dir.c_str(), 1);
+            m_setLocPath = true;
+        }
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            GTEST_SKIP() << "no German locale and localedef could not make one";
+    }
+    ASSERT_EQ(std::atof("612.5"), 612.0) << "the locale trap is not active";
+}
+
+void GermanNumericLocaleTest::TearDown()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    if (m_setLocPath)
+        unsetenv("LOCPATH");
 }
 
 } // namespace kestora::test

@@ -52,6 +52,19 @@ private:
 // called to let it end, the thread is joined, and the answer is false.
 bool finishesWithin(int timeoutMs, const std::function<void()> &work, const std::function<void()> &release);
 
+// Runs each test with the process's numbers in German (LC_NUMERIC de_DE.UTF-8: a decimal
+// comma), as Qt leaves them when the user's environment is German. When the system has no
+// German locale it is made with localedef into a temporary LOCPATH; the test is skipped when
+// that fails too. The C locale is back when the test ends.
+class GermanNumericLocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    bool m_setLocPath = false;
+};
+
 // A fresh temporary folder that is removed when the fixture ends.
 class TempDirTest : public ::testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // Draws Kestora's bundle images: the status icons of the entry lists, the pictures of a missing
 // file, the cover-flow pictures of the Images and Fonts groups, the collection window's and the
-// preferences window's toolbar pictures, and the application icon. Every shape is drawn here from
-// scratch, so the pictures can be changed and redrawn at will.
+// preferences window's toolbar pictures, the application icon and the about window's picture.
+// Every shape is drawn here from scratch, so the pictures can be changed and redrawn at will.
 //
 // Usage: draw-icons OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen on a headless machine)
 
@@ -23,9 +23,11 @@ namespace {
 // Every picture is drawn on a 100 x 100 canvas and scaled to its pixel size.
 using Drawing = std::function<void(QPainter &)>;
 
-QImage render(int pixels, const Drawing &draw)
+// A picture height pixels high (0: square) keeps the 100-unit width; its canvas is then
+// 100 x 100 * height / pixels units.
+QImage render(int pixels, const Drawing &draw, int height = 0)
 {
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, height > 0 ? height : pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -539,11 +541,81 @@ void viewCoverFlow(QPainter &p)
     p.drawRect(QRectF(32, 18, 36, 64));
 }
 
+// The about window's picture, 100 x 65 units: a dark card with the application's sheet, its
+// name and what it does, crop marks at the corners and a soft shadow in the see-through margin
+// around it (the window has no frame or shadow of its own). The version line and the web
+// button are laid over its lower edge by the window.
+void splashScreen(QPainter &p)
+{
+    const QRectF card(3, 2.5, 94, 59);
+    p.setPen(Qt::NoPen);
+    for (int i = 6; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 10));
+        p.drawRoundedRect(card.adjusted(-i * 0.35, -i * 0.2, i * 0.35, i * 0.55), 4 + i * 0.3, 4 + i * 0.3);
+    }
+    QLinearGradient fill(card.topLeft(), card.bottomRight());
+    fill.setColorAt(0, QColor(0x24, 0x58, 0x9A));
+    fill.setColorAt(0.55, QColor(0x15, 0x36, 0x66));
+    fill.setColorAt(1, QColor(0x0B, 0x1F, 0x3D));
+    p.setBrush(fill);
+    p.drawRoundedRect(card, 4, 4);
+
+    // Crop marks just inside the card's corners, as on a proof.
+    p.setPen(QPen(QColor(0xE8, 0xEE, 0xF6, 150), 0.35, Qt::SolidLine, Qt::FlatCap));
+    const QRectF trim = card.adjusted(5, 5, -5, -5);
+    for (const QPointF &corner : {trim.topLeft(), trim.topRight(), trim.bottomLeft(), trim.bottomRight()}) {
+        const double dx = corner.x() < 50 ? -1 : 1;
+        const double dy = corner.y() < 30 ? -1 : 1;
+        p.drawLine(corner + QPointF(dx * 0.8, 0), corner + QPointF(dx * 3.2, 0));
+        p.drawLine(corner + QPointF(0, dy * 0.8), corner + QPointF(0, dy * 3.2));
+    }
+
+    // The application's icon, large, on the left.
+    p.save();
+    p.translate(10, 12);
+    p.scale(0.3, 0.3);
+    applicationIcon(p);
+    p.restore();
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(11);
+    title.setWeight(QFont::Bold);
+    QPainterPath name;
+    name.addText(0, 0, title, QStringLiteral("Kestora"));
+    name.translate(46, 27);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFA, 0xFA, 0xF7));
+    p.drawPath(name);
+
+    QFont line(QStringLiteral("DejaVu Sans"));
+    line.setPixelSize(3);
+    const struct {
+        const char *text;
+        double y;
+    } lines[] = {{"Print artwork, collected with", 34.5}, {"its images and fonts.", 38.5}};
+    for (const auto &l : lines) {
+        QPainterPath path;
+        path.addText(46.4, l.y, line, QString::fromLatin1(l.text));
+        p.setBrush(QColor(0xBF, 0xD4, 0xEE));
+        p.drawPath(path);
+    }
+
+    // The three inks once more, small, as a rule above the version line.
+    p.setCompositionMode(QPainter::CompositionMode_Screen);
+    const QColor inks[] = {QColor(0x00, 0xAE, 0xEF), QColor(0xEC, 0x00, 0x8C), QColor(0xFF, 0xE6, 0x00)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(inks[i]);
+        p.drawRect(QRectF(10 + i * 27, 46, 26.4, 0.6));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 struct Picture {
     const char *fileName;
     int pixels;
     const char *format;
     Drawing draw;
+    int height = 0; // 0: square
 };
 
 } // namespace
@@ -604,11 +676,12 @@ int main(int argc, char **argv)
         {"TBPrefGeneral.tif", 64, "TIFF", preferencesGeneral},
         {"tbScanDoc.tif", 64, "TIFF", scanDocument},
         {"tbNotes.tif", 64, "TIFF", preferencesNotes},
+        {"Splash Screen.png", 520, "PNG", splashScreen, 340},
     };
     int failures = 0;
     for (const Picture &picture : pictures) {
         const QString path = out.filePath(QString::fromLatin1(picture.fileName));
-        if (!render(picture.pixels, picture.draw).save(path, picture.format)) {
+        if (!render(picture.pixels, picture.draw, picture.height).save(path, picture.format)) {
             err << "could not write " << path << "\n";
             ++failures;
         }

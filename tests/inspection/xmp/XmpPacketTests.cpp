@@ -5,14 +5,13 @@
 
 #include "inspection/XmpConversions.h"
 #include "inspection/XmpToolkit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 
-#include <clocale>
-#include <cstdlib>
 #include <string>
 
 using kestora::test::xmp::packet;
@@ -511,32 +510,7 @@ TEST(XmpKeys, FiftyEightConstantsWithTheirTexts)
 
 // Numbers must not follow the process locale, which Qt sets from the user's environment: under
 // a German LC_NUMERIC the C library reads "612.5" as 612.
-class GermanNumericLocale : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-            // Build the locale for this process when the system has none installed.
-            const std::string dir = ::testing::TempDir() + "kestora-locales";
-            const std::string command = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir
-                + "/de_DE.UTF-8' >/dev/null 2>&1";
-            if (std::system(command.c_str()) == 0) {
-                setenv("LOCPATH", dir.c_str(), 1);
-                m_setLocPath = true;
-            }
-            if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-                GTEST_SKIP() << "no German locale and localedef could not make one";
-        }
-        ASSERT_EQ(std::atof("612.5"), 612.0) << "the locale trap is not active";
-    }
-    void TearDown() override
-    {
-        std::setlocale(LC_NUMERIC, "C");
-        if (m_setLocPath)
-            unsetenv("LOCPATH");
-    }
-    bool m_setLocPath = false;
-};
+using GermanNumericLocale = kestora::test::GermanNumericLocaleTest;
 
 TEST_F(GermanNumericLocale, FloatsStillUseTheDot)
 {
