@@ -80,7 +80,14 @@ void AppController::applicationDidFinishLaunching()
         m_launchResult = {false, 0};
         return;
     }
-    // The welcome panel would show here when due; it does not exist yet, so it is never due.
+    // The panel is due at launch only where it can show its page, and only once the update host
+    // has answered: the window never waits for the network.
+    if (m_webViewFactory && app::showAtStartup(m_defaults, m_bundle)) {
+        connectedToInternet([this](bool online) {
+            if (online)
+                showVideosAndSharing(false);
+        });
+    }
     const QString shortVersion = app::VDApplicationShortVersion(m_bundle);
     if (!shortVersion.isEmpty())
         m_defaults.setValue(app::kPreferencesApplicationVersionKey, shortVersion);
@@ -91,6 +98,33 @@ void AppController::showPreferencesPanel()
     if (!m_preferencesController)
         m_preferencesController = std::make_unique<PreferencesController>(m_defaults);
     m_preferencesController->showWindow();
+}
+
+VDWelcomeScreen *AppController::welcomeScreen()
+{
+    if (!m_welcomeScreen) {
+        m_welcomeScreen = std::make_unique<VDWelcomeScreen>(m_defaults, m_bundle, m_webViewFactory);
+        m_welcomeScreen->setDelegate(this);
+        m_welcomeScreen->setUrlOpener(m_urlOpener);
+    }
+    return m_welcomeScreen.get();
+}
+
+void AppController::invalidateWelcomeScreen()
+{
+    // Called from inside the panel's own close: it goes once that has returned.
+    if (m_welcomeScreen)
+        m_welcomeScreen.release()->deleteLater();
+}
+
+void AppController::showVideosAndSharing(bool fromMenu)
+{
+    welcomeScreen()->show(fromMenu);
+}
+
+void AppController::welcomeScreenWillClose(VDWelcomeScreen *)
+{
+    invalidateWelcomeScreen();
 }
 
 void AppController::showAboutPanel()
@@ -184,9 +218,8 @@ void AppController::addMenuCommands(platform::MenuBarSpec &menus)
                                 {QString::fromLatin1(id), platform::localizedString(text), {}, std::move(trigger),
                                  std::move(isEnabled), {}});
     };
-    // Named as their windows' commands will be; each stays disabled until its window exists.
-    const auto notYet = [] { return false; };
-    help("showVideosAndSharing", "Videos and Sharing", [] {}, notYet);
+    help("showVideosAndSharing", "Videos and Sharing", [this] { showVideosAndSharing(true); },
+         [this] { return static_cast<bool>(m_webViewFactory); });
     help("showLicenseAgreementPanel", "License Agreement", [this] { showLicenseAgreementPanel(); });
     help("showAboutPanel", "About Kestora", [this] { showAboutPanel(); });
     platform::insertCommand(menus, QStringLiteral("help"), {}, MenuCommand::separator());

@@ -6,6 +6,7 @@
 // kept for the whole run.
 
 #include "app/StartupDecisions.h"
+#include "app/VDWelcomeScreen.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/StandardMenus.h"
 
@@ -28,7 +29,7 @@ namespace kestora::app {
 class UpdateChecker;
 }
 
-class AppController : public QObject, public kestora::platform::ApplicationDelegate {
+class AppController : public QObject, public kestora::platform::ApplicationDelegate, public VDWelcomeScreenDelegate {
     Q_OBJECT
 
 public:
@@ -58,6 +59,9 @@ public:
     void setTerminator(std::function<bool()> terminator) { m_terminator = std::move(terminator); }
     // Where addresses are opened; the desktop's browser unless set.
     void setUrlOpener(std::function<bool(const QUrl &)> opener);
+    // The welcome panel's web views. Without them (the tests) the panel never opens by itself at
+    // launch, so no browser engine starts.
+    void setWebViewFactory(kestora::platform::WebViewFactory factory) { m_webViewFactory = std::move(factory); }
     // Who says whether the update test host is reachable; the connection test unless set.
     void setReachability(kestora::platform::Reachability *reachability) { m_reachability = reachability; }
 
@@ -76,6 +80,14 @@ public:
     // ---- menu commands
     void showPreferencesPanel();
     PreferencesController *preferencesController() const { return m_preferencesController.get(); }
+    // The welcome panel: made on first use, dropped when it closes.
+    VDWelcomeScreen *welcomeScreen();
+    void invalidateWelcomeScreen();
+    // fromMenu: the menu asked (at launch nobody did).
+    void showVideosAndSharing(bool fromMenu);
+    void welcomeScreenWillShow(VDWelcomeScreen *) override {}
+    void welcomeScreenWillClose(VDWelcomeScreen *screen) override;
+
     void showAboutPanel();
     AboutController *aboutController() const { return m_aboutController.get(); }
     // The agreement from the menu: the same window and buttons as at launch.
@@ -111,6 +123,8 @@ private:
     std::function<bool(const QUrl &)> m_urlOpener;
     kestora::platform::Reachability *m_reachability = nullptr;
     std::unique_ptr<kestora::app::UpdateChecker> m_updateChecker;
+    kestora::platform::WebViewFactory m_webViewFactory;
+    std::unique_ptr<VDWelcomeScreen> m_welcomeScreen;
     LaunchResult m_launchResult;
     std::unique_ptr<PreferencesController> m_preferencesController;
     std::unique_ptr<AboutController> m_aboutController;

@@ -10,7 +10,7 @@ packages=(
   libfontconfig-dev libfreetype-dev zlib1g-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth attr imagemagick desktop-file-utils xdg-utils locales fonts-urw-base35 fonts-dejavu-core fonts-liberation
-  libicu-dev tzdata plocate poppler-utils
+  libicu-dev tzdata plocate qt6-webengine-dev poppler-utils
 )
 
 missing=()

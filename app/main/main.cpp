@@ -18,6 +18,7 @@
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/StandardMenus.h"
 #include "platform/ui/Workspace.h"
+#include "platform/webview/WebEngineView.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -50,6 +51,9 @@ public:
 
 int main(int argc, char **argv)
 {
+    // The welcome panel's web engine shares its contexts with the windows; it must be said
+    // before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestora"));
     QApplication::setApplicationName(QStringLiteral("Kestora"));
@@ -95,6 +99,7 @@ int main(int argc, char **argv)
                                                                         platform::Bundle::main())
             == app::ConsentResult::Agreed;
     });
+    appController.setWebViewFactory(platform::webEngineViewFactory());
     appController.setTerminator([&controller] { return controller.terminate() || controller.isQuitPending(); });
     platform::setApplicationMenuExtension(
         [&appController](platform::MenuBarSpec &menus) { appController.addMenuCommands(menus); });

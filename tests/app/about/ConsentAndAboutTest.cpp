@@ -6,6 +6,7 @@
 #include "app/LicenseAgreementController.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Defaults.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -128,6 +129,10 @@ TEST_F(Consent, TheWindowShowsTheAgreementText)
     const QString text = controller.licTextView()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("Kestora End-User License Agreement"))) << qPrintable(text.left(200));
     EXPECT_TRUE(text.contains(QStringLiteral("WITHOUT WARRANTY")));
+    if (!test::screenshotFolder().isEmpty()) {
+        controller.show();
+        test::snapshot(QStringLiteral("consent-window"));
+    }
 }
 
 TEST_F(Consent, DisagreeAtLaunchEndsTheProgramBeforeItsEventLoopAndStoresNothing)
@@ -205,6 +210,7 @@ TEST(AboutWindow, APictureInAFramelessWindowThatAClickCloses)
     EXPECT_TRUE(about.websiteButton()->isVisibleTo(&about));
     bool closedByClick = false;
     QTimer::singleShot(0, [&] {
+        test::snapshot(QStringLiteral("about-window"));
         about.websiteButton()->click();
         QTest::mouseClick(about.bgView(), Qt::LeftButton, {}, QPoint(40, 40));
         closedByClick = !about.isVisible();

@@ -165,8 +165,9 @@ TEST(Reachability, TargetsAreHostsOrTheHostsOfAddresses)
     for (const Case &c : cases) {
         const platform::ReachabilityTarget target = platform::reachabilityTarget(QString::fromLatin1(c.text));
         EXPECT_EQ(target.host, QString::fromLatin1(c.host)) << c.text;
-        if (!target.host.isEmpty())
+        if (!target.host.isEmpty()) {
             EXPECT_EQ(target.port, c.port) << c.text;
+        }
     }
 }
 
