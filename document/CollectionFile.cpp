@@ -123,8 +123,14 @@ KSDocFileList documentList(const ArchiveValueList &elements)
         }
         candidates.push_back(std::move(docFile));
     }
-    const std::unordered_set<const KSDocFile *> below = entriesBelow(candidates);
+    // Walking every tree is needed only when some document was placed below an entry at all
+    // (rare: a file written here never does it).
+    const bool anyPlaced = std::any_of(candidates.begin(), candidates.end(),
+                                       [](const KSDocFileRef &doc) { return doc->wasPlacedByDecoding(); });
+    const std::unordered_set<const KSDocFile *> below = anyPlaced ? entriesBelow(candidates)
+                                                                  : std::unordered_set<const KSDocFile *>();
     std::unordered_set<const KSDocFile *> listed;
+    listed.reserve(candidates.size());
     KSDocFileList docFiles;
     for (KSDocFileRef &docFile : candidates) {
         if (below.count(docFile.get()) || !listed.insert(docFile.get()).second)
@@ -171,9 +177,9 @@ ArchiveResult<QByteArray> CollectionFile::write(const CollectionSettings &settin
     return TypedstreamWriter::archivedData(root);
 }
 
-ArchiveResult<CollectionFileContents> CollectionFile::read(const QByteArray &bytes)
+ArchiveResult<CollectionFileContents> CollectionFile::read(const QByteArray &bytes, TypedstreamReader::DictionaryReading reading)
 {
-    const TypedstreamReader reader(&entryRegistry());
+    const TypedstreamReader reader(&entryRegistry(), reading);
     ArchiveResult<ArchiveValue> root = reader.readRootObject(bytes);
     if (!root)
         return root.error();

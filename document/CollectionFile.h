@@ -11,6 +11,7 @@
 
 #include "model/KSDocFile.h"
 #include "platform/archive/ArchiveResult.h"
+#include "platform/archive/TypedstreamReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,6 +80,9 @@ public:
     // be written (an entry tree too deep for the format).
     static kestora::platform::ArchiveResult<QByteArray> write(const CollectionSettings &settings,
                                                               const KSDocFileList &docFiles);
-    // The file's contents, or why it is no collection file.
-    static kestora::platform::ArchiveResult<CollectionFileContents> read(const QByteArray &bytes);
+    // The file's contents, or why it is no collection file. Both ways of reading the entries'
+    // attributes give the same contents; in place is the quicker.
+    static kestora::platform::ArchiveResult<CollectionFileContents>
+    read(const QByteArray &bytes, kestora::platform::TypedstreamReader::DictionaryReading reading =
+                                      kestora::platform::TypedstreamReader::DictionaryReading::InPlace);
 };

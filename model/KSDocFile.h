@@ -320,6 +320,8 @@ public:
     kestora::platform::ArchiveClassChain archiveClassChain() const override;
     void encodeWithCoder(kestora::platform::ArchiveEncoder &coder) const override;
     void initWithCoder(kestora::platform::ArchiveDecoder &coder) override;
+    // Whether a decoded parent took this entry into its children (read from a file only).
+    bool wasPlacedByDecoding() const { return m_placedByDecoding; }
 
 private:
     static KSDocFileRef make();

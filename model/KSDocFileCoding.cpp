@@ -18,6 +18,8 @@ using kestora::platform::ArchiveClassChain;
 using kestora::platform::ArchiveClassRegistry;
 using kestora::platform::ArchiveDecoder;
 using kestora::platform::ArchiveEncoder;
+using kestora::platform::ArchiveItem;
+using kestora::platform::ArchiveItemEntry;
 using kestora::platform::ArchiveNumber;
 using kestora::platform::ArchiveValue;
 using kestora::platform::ArchiveValueList;
@@ -53,7 +55,7 @@ KeyKind keyKind(const QString &key)
     return kinds.value(key, KeyKind::Other);
 }
 
-bool isFoundationValue(const ArchiveValue &value)
+bool isFoundationValue(const ArchiveItem &value)
 {
     switch (value.kind()) {
     case ArchiveValue::Kind::String:
@@ -115,8 +117,32 @@ ArchiveValue toArchiveValue(const QVariant &value)
     return {}; // not a Foundation value: left out of the file
 }
 
+// The same, with texts, numbers and dates as items that are written without an object each.
+ArchiveItem toArchiveItem(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<QString>())
+        return ArchiveItem::string(value.toString());
+    if (type == QMetaType::fromType<bool>())
+        return ArchiveItem::number(ArchiveNumber::fromBool(value.toBool()));
+    if (type == QMetaType::fromType<KSDate>())
+        return ArchiveItem::date(value.value<KSDate>().secondsSinceReferenceDate());
+    if (type == QMetaType::fromType<quint64>()) {
+        const quint64 v = value.toULongLong();
+        return ArchiveItem::number(v <= quint64(std::numeric_limits<qint64>::max()) ? ArchiveNumber::fromLongLong(qint64(v))
+                                                                                    : ArchiveNumber::fromUnsignedLongLong(v));
+    }
+    if (type == QMetaType::fromType<qint64>())
+        return ArchiveItem::number(ArchiveNumber::fromLongLong(value.toLongLong()));
+    if (type == QMetaType::fromType<int>())
+        return ArchiveItem::number(ArchiveNumber::fromInt(value.toInt()));
+    if (type == QMetaType::fromType<double>())
+        return ArchiveItem::number(ArchiveNumber::fromDouble(value.toDouble()));
+    return ArchiveItem::value(toArchiveValue(value));
+}
+
 // A size as any number type may hold it (q from the Mac, d for sizes past 2 GiB, i from others).
-std::optional<quint64> sizeFromArchive(const ArchiveValue &value)
+std::optional<quint64> sizeFromArchive(const ArchiveItem &value)
 {
     if (!value.isNumber())
         return std::nullopt;
@@ -137,7 +163,7 @@ std::optional<quint64> sizeFromArchive(const ArchiveValue &value)
 
 // The value a key of a known kind keeps in memory; null when the archived value is of another
 // kind.
-QVariant knownValueFromArchive(KeyKind kind, const ArchiveValue &value)
+QVariant knownValueFromArchive(KeyKind kind, const ArchiveItem &value)
 {
     switch (kind) {
     case KeyKind::Text:
@@ -180,18 +206,17 @@ void KSDocFile::encodeWithCoder(ArchiveEncoder &coder) const
     // Icons are not stored: a reader takes the file's own icon again.
     coder.encodeObject(ArchiveValue());
 
-    ArchiveValue dictionary = ArchiveValue::mutableDictionary();
     // The tree links in key order (KSAttrKeyChildren, KSAttrKeyOwners, KSAttrKeyParent), merged
     // with the attributes, which a QMap keeps in key order too: sorted keys make the bytes of a
     // collection file depend on its contents alone.
-    std::pair<const QString *, ArchiveValue> tree[3];
+    std::pair<const QString *, ArchiveItem> tree[3];
     size_t treeCount = 0;
     if (!m_children.empty()) {
         ArchiveValueList children;
         children.reserve(m_children.size());
         for (const KSDocFileRef &child : m_children)
             children.push_back(ArchiveValue::object(child));
-        tree[treeCount++] = {&KSAttrKeyChildren, ArchiveValue::mutableArray(std::move(children))};
+        tree[treeCount++] = {&KSAttrKeyChildren, ArchiveItem::value(ArchiveValue::mutableArray(std::move(children)))};
     }
     const KSDocFileList liveOwners = owners();
     if (!liveOwners.empty()) {
@@ -199,15 +224,17 @@ void KSDocFile::encodeWithCoder(ArchiveEncoder &coder) const
         list.reserve(liveOwners.size());
         for (const KSDocFileRef &owner : liveOwners)
             list.push_back(ArchiveValue::object(owner));
-        tree[treeCount++] = {&KSAttrKeyOwners, ArchiveValue::mutableArray(std::move(list))};
+        tree[treeCount++] = {&KSAttrKeyOwners, ArchiveItem::value(ArchiveValue::mutableArray(std::move(list)))};
     }
     if (const KSDocFileRef p = parent())
-        tree[treeCount++] = {&KSAttrKeyParent, ArchiveValue::object(p)};
+        tree[treeCount++] = {&KSAttrKeyParent, ArchiveItem::value(ArchiveValue::object(p))};
 
+    std::vector<ArchiveItemEntry> entries;
+    entries.reserve(size_t(m_attributes.size()) + treeCount);
     size_t nextTree = 0;
     const auto putTreeBefore = [&](const QString *key) {
         while (nextTree < treeCount && (!key || *tree[nextTree].first < *key)) {
-            dictionary.appendEntry(ArchiveValue::string(*tree[nextTree].first), tree[nextTree].second);
+            entries.emplace_back(ArchiveItem::string(*tree[nextTree].first), std::move(tree[nextTree].second));
             ++nextTree;
         }
         // An attribute of the same name as a link takes its place.
@@ -215,14 +242,14 @@ void KSDocFile::encodeWithCoder(ArchiveEncoder &coder) const
             ++nextTree;
     };
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
-        ArchiveValue converted = toArchiveValue(it.value());
+        ArchiveItem converted = toArchiveItem(it.value());
         if (converted.isNull())
             continue;
         putTreeBefore(&it.key());
-        dictionary.appendEntry(ArchiveValue::string(it.key()), converted);
+        entries.emplace_back(ArchiveItem::string(it.key()), std::move(converted));
     }
     putTreeBefore(nullptr);
-    coder.encodeObject(dictionary);
+    coder.encodeDictionary(entries, ArchiveValue::Mutability::Mutable);
 }
 
 void KSDocFile::initWithCoder(ArchiveDecoder &coder)
@@ -233,7 +260,32 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     const qint8 expanded = coder.decodeChar();
     // The icon (an NSImage in files from the Mac) has been walked by the reader; it is dropped.
     (void)coder.decodeObject();
-    const ArchiveValue attributes = coder.decodeObject();
+
+    // Texts, sizes, dates and flags are taken as the reader hands them over; the tree links are
+    // taken only once the whole dictionary is read, as every entry inside it has then placed
+    // its own children (and the reader may still turn out not to have read a dictionary).
+    KSAttributes values;
+    std::vector<std::pair<KeyKind, ArchiveValue>> links;
+    const auto takeEntry = [&](const ArchiveItem &keyItem, const ArchiveItem &value) {
+        if (!keyItem.isString())
+            return;
+        const QString key = keyItem.toString();
+        const KeyKind kind = keyKind(key);
+        if (kind == KeyKind::Parent || kind == KeyKind::Children || kind == KeyKind::Owners) {
+            links.emplace_back(kind, value.toValue());
+        } else if (kind != KeyKind::Other) {
+            // Files written here list their keys in order: the end is then the place.
+            const QVariant known = knownValueFromArchive(kind, value);
+            if (known.isValid())
+                values.insert(values.cend(), key, known);
+        } else if (isFoundationValue(value) && !value.isWeakReference()) {
+            // A value still being read is a container above this entry (its parent's children
+            // list, say): held strongly, it would make the tree own itself and never be freed.
+            values.insert(values.cend(), key, QVariant::fromValue(value.toValue().strongReference()));
+        }
+    };
+    ArchiveValue notADictionary;
+    const bool isDictionary = coder.decodeDictionaryEntries(takeEntry, notADictionary);
     if (coder.failed())
         return;
 
@@ -242,54 +294,44 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     m_shouldCollect = collect != 0;
     m_isExpanded = expanded != 0;
 
-    KSAttributes values;
+    // Anything but a dictionary leaves the entry with empty attributes.
+    if (!isDictionary) {
+        values.clear();
+        links.clear();
+    }
     KSDocFileList children;
     std::vector<std::weak_ptr<KSDocFile>> owners;
     std::weak_ptr<KSDocFile> parentLink;
-    // Anything but a dictionary leaves the entry with empty attributes.
-    if (attributes.isDictionary()) {
-        for (const auto &[keyValue, value] : attributes.entries()) {
-            if (!keyValue.isString())
+    for (const auto &[kind, value] : links) {
+        if (kind == KeyKind::Parent) {
+            if (KSDocFileRef p = value.objectAs<KSDocFile>(); p && p.get() != this)
+                parentLink = p;
+        } else if (kind == KeyKind::Children) {
+            if (!value.isArray())
                 continue;
-            const QString key = keyValue.toString();
-            const KeyKind kind = keyKind(key);
-            if (kind == KeyKind::Parent) {
-                if (KSDocFileRef p = value.objectAs<KSDocFile>(); p && p.get() != this)
-                    parentLink = p;
-            } else if (kind == KeyKind::Children) {
-                if (!value.isArray())
+            children.reserve(children.size() + value.elements().size());
+            for (const ArchiveValue &element : value.elements()) {
+                // A reference to an entry still being read is this entry or one above it:
+                // holding it as a child would make the tree own itself.
+                if (element.isWeakReference())
                     continue;
-                children.reserve(value.elements().size());
-                for (const ArchiveValue &element : value.elements()) {
-                    // A reference to an entry still being read is this entry or one above it:
-                    // holding it as a child would make the tree own itself.
-                    if (element.isWeakReference())
-                        continue;
-                    KSDocFileRef child = element.objectAs<KSDocFile>();
-                    if (!child || child.get() == this)
-                        continue;
-                    // An entry already placed (under another parent, or earlier in this list)
-                    // stays where it was: a file whose every level lists the next one twice
-                    // would otherwise read as a tree that doubles at each level.
-                    if (child->m_placedByDecoding)
-                        continue;
-                    child->m_placedByDecoding = true;
-                    children.push_back(std::move(child));
-                }
-            } else if (kind == KeyKind::Owners) {
-                if (!value.isArray())
+                KSDocFileRef child = element.objectAs<KSDocFile>();
+                if (!child || child.get() == this)
                     continue;
-                for (const ArchiveValue &element : value.elements()) {
-                    if (KSDocFileRef owner = element.objectAs<KSDocFile>())
-                        owners.push_back(owner);
-                }
-            } else if (kind != KeyKind::Other) {
-                // Files written here list their keys in order: the end is then the place.
-                const QVariant known = knownValueFromArchive(kind, value);
-                if (known.isValid())
-                    values.insert(values.cend(), key, known);
-            } else if (isFoundationValue(value)) {
-                values.insert(values.cend(), key, QVariant::fromValue(value.strongReference()));
+                // An entry already placed (under another parent, or earlier in this list)
+                // stays where it was: a file whose every level lists the next one twice
+                // would otherwise read as a tree that doubles at each level.
+                if (child->m_placedByDecoding)
+                    continue;
+                child->m_placedByDecoding = true;
+                children.push_back(std::move(child));
+            }
+        } else {
+            if (!value.isArray())
+                continue;
+            for (const ArchiveValue &element : value.elements()) {
+                if (KSDocFileRef owner = element.objectAs<KSDocFile>())
+                    owners.push_back(owner);
             }
         }
     }

@@ -1,7 +1,8 @@
 // kestora-bench-collection --write N FILE
 //     Builds a collection of N documents (each with an Images and a Fonts group holding a few
 //     entries), writes it to FILE with the collection-file code, reads it back and prints
-//     "write: SECONDS", "read: SECONDS" and "bytes: N".
+//     "write: SECONDS", "read: SECONDS" and "bytes: N", then the processor time of each
+//     ("write-cpu: SECONDS", "read-cpu: SECONDS"), which a loaded machine inflates less.
 // kestora-bench-collection FILE
 //     Reads a collection file and prints its version, its four switches and how many documents,
 //     images, fonts and groups its entry tree holds; or why it cannot be read (exit status 1).
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -56,6 +58,14 @@ TreeCounts countTree(const KSDocFileList &docFiles)
             counts.count(*child);
     }
     return counts;
+}
+
+// The processor time of the whole process (user and system), in seconds.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 void print(const QString &line)
@@ -101,6 +111,7 @@ int writeBench(int n, const QString &path)
 
     QElapsedTimer timer;
     timer.start();
+    double cpuStart = cpuSeconds();
     const auto bytes = CollectionFile::write(settings, docFiles);
     if (!bytes) {
         printError(QStringLiteral("cannot write the collection: %1").arg(bytes.errorMessage()));
@@ -112,8 +123,10 @@ int writeBench(int n, const QString &path)
         return 1;
     }
     const double writeSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double writeCpu = cpuSeconds() - cpuStart;
 
     timer.restart();
+    cpuStart = cpuSeconds();
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         printError(QStringLiteral("cannot read %1 back: %2").arg(path, in.errorString()));
@@ -121,6 +134,7 @@ int writeBench(int n, const QString &path)
     }
     const auto read = CollectionFile::read(in.readAll());
     const double readSeconds = double(timer.nsecsElapsed()) / 1e9;
+    const double readCpu = cpuSeconds() - cpuStart;
     if (!read) {
         printError(QStringLiteral("%1 does not read back: %2").arg(path, read.errorMessage()));
         return 1;
@@ -135,6 +149,8 @@ int writeBench(int n, const QString &path)
     print(QStringLiteral("write: %1").arg(writeSeconds, 0, 'f', 6));
     print(QStringLiteral("read: %1").arg(readSeconds, 0, 'f', 6));
     print(QStringLiteral("bytes: %1").arg(bytes.value().size()));
+    print(QStringLiteral("write-cpu: %1").arg(writeCpu, 0, 'f', 6));
+    print(QStringLiteral("read-cpu: %1").arg(readCpu, 0, 'f', 6));
     return 0;
 }
 

@@ -2,6 +2,103 @@
 
 namespace kestora::platform {
 
+ArchiveItem ArchiveItem::string(const QString &text, ArchiveValue::Mutability m)
+{
+    ArchiveItem item;
+    item.m_leaf = ArchiveValue::Kind::String;
+    item.m_mutable = m == ArchiveValue::Mutability::Mutable;
+    item.m_text = text;
+    return item;
+}
+
+ArchiveItem ArchiveItem::number(const ArchiveNumber &n)
+{
+    ArchiveItem item;
+    item.m_leaf = ArchiveValue::Kind::Number;
+    item.m_number = n;
+    return item;
+}
+
+ArchiveItem ArchiveItem::date(double secondsSince2001)
+{
+    ArchiveItem item;
+    item.m_leaf = ArchiveValue::Kind::Date;
+    item.m_seconds = secondsSince2001;
+    return item;
+}
+
+ArchiveItem ArchiveItem::value(ArchiveValue v)
+{
+    ArchiveItem item;
+    item.m_value = std::move(v);
+    return item;
+}
+
+ArchiveItem ArchiveItem::readLeaf(ArchiveItem leaf, Source *source, size_t objectNumber)
+{
+    leaf.m_source = source;
+    leaf.m_objectNumber = objectNumber;
+    return leaf;
+}
+
+QString ArchiveItem::toString() const
+{
+    if (!isLeaf())
+        return m_value.toString();
+    return m_leaf == ArchiveValue::Kind::String ? m_text : QString();
+}
+
+ArchiveNumber ArchiveItem::toNumber() const
+{
+    if (!isLeaf())
+        return m_value.toNumber();
+    return m_leaf == ArchiveValue::Kind::Number ? m_number : ArchiveNumber();
+}
+
+double ArchiveItem::dateSeconds() const
+{
+    if (!isLeaf())
+        return m_value.dateSeconds();
+    return m_leaf == ArchiveValue::Kind::Date ? m_seconds : 0.0;
+}
+
+ArchiveValue ArchiveItem::toValue() const
+{
+    if (!isLeaf())
+        return m_value;
+    if (m_source)
+        return m_source->objectForLeaf(m_objectNumber);
+    switch (m_leaf) {
+    case ArchiveValue::Kind::String:
+        return ArchiveValue::string(m_text, m_mutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+    case ArchiveValue::Kind::Number:
+        return ArchiveValue::number(m_number);
+    case ArchiveValue::Kind::Date:
+        return ArchiveValue::date(m_seconds);
+    default:
+        return {};
+    }
+}
+
+void ArchiveEncoder::encodeDictionary(std::span<const ArchiveItemEntry> entries, ArchiveValue::Mutability m)
+{
+    std::vector<ArchiveEntry> values;
+    values.reserve(entries.size());
+    for (const auto &[key, value] : entries)
+        values.emplace_back(key.toValue(), value.toValue());
+    encodeObject(ArchiveValue::dictionary(std::move(values), m));
+}
+
+bool ArchiveDecoder::decodeDictionaryEntries(const ArchiveEntryVisitor &visit, ArchiveValue &other)
+{
+    other = decodeObject();
+    if (!other.isDictionary())
+        return false;
+    for (const auto &[key, value] : other.entries())
+        visit(ArchiveItem::value(key), ArchiveItem::value(value));
+    return true;
+}
+
 void ArchiveEncoder::encodeValueOfObjCType(std::string_view type, const ArchiveValue &value)
 {
     encodeValuesOfObjCTypes(type, std::span<const ArchiveValue>(&value, 1));

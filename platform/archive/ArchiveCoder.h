@@ -27,11 +27,71 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace kestora::platform {
 
 class ArchiveEncoder;
 class ArchiveDecoder;
+
+// A key or a value of a dictionary written or read entry by entry (encodeDictionary,
+// decodeDictionaryEntries). A String, Number or Date is held as its content alone, so that the
+// many small values of a large archive need no object each; anything else is held as a value.
+class ArchiveItem {
+public:
+    ArchiveItem() = default; // nil
+
+    static ArchiveItem string(const QString &text, ArchiveValue::Mutability m = ArchiveValue::Mutability::Immutable);
+    static ArchiveItem number(const ArchiveNumber &n);
+    static ArchiveItem date(double secondsSince2001);
+    static ArchiveItem value(ArchiveValue v);
+
+    // Whether the item holds its content alone (String, Number or Date), not a value.
+    bool isLeaf() const { return m_leaf != ArchiveValue::Kind::Null; }
+    ArchiveValue::Kind kind() const { return isLeaf() ? m_leaf : m_value.kind(); }
+    bool isNull() const { return kind() == ArchiveValue::Kind::Null; }
+    bool isString() const { return kind() == ArchiveValue::Kind::String; }
+    bool isNumber() const { return kind() == ArchiveValue::Kind::Number; }
+    bool isDate() const { return kind() == ArchiveValue::Kind::Date; }
+    bool isMutable() const { return isLeaf() ? m_mutable : m_value.isMutable(); }
+    bool isWeakReference() const { return !isLeaf() && m_value.isWeakReference(); }
+
+    // As ArchiveValue's accessors: an empty/zero value for another kind.
+    QString toString() const;
+    ArchiveNumber toNumber() const;
+    double dateSeconds() const;
+    // The item as a value. A leaf read from an archive answers the archive's own object (the
+    // one any other reference to it names); a leaf made here answers a new object each time.
+    ArchiveValue toValue() const;
+    // The value of an item that is no leaf (nil for a leaf).
+    const ArchiveValue &heldValue() const { return m_value; }
+
+    // How a reader hands out the archive's own object for a leaf it read in place.
+    class Source {
+    public:
+        virtual ArchiveValue objectForLeaf(size_t objectNumber) = 0;
+
+    protected:
+        ~Source() = default;
+    };
+    // A leaf read from an archive: `source` makes its object on demand.
+    static ArchiveItem readLeaf(ArchiveItem leaf, Source *source, size_t objectNumber);
+
+private:
+    ArchiveValue::Kind m_leaf = ArchiveValue::Kind::Null;
+    bool m_mutable = false;
+    QString m_text;
+    ArchiveNumber m_number;
+    double m_seconds = 0.0;
+    ArchiveValue m_value;
+    Source *m_source = nullptr;
+    size_t m_objectNumber = 0;
+};
+
+using ArchiveItemEntry = std::pair<ArchiveItem, ArchiveItem>;
+// Called with each key and value of a dictionary in the archive's order. The items are valid
+// during the call only, and the call must not use the decoder.
+using ArchiveEntryVisitor = std::function<void(const ArchiveItem &key, const ArchiveItem &value)>;
 
 class ArchiveCodable {
 public:
@@ -59,6 +119,9 @@ public:
     // A group "@".
     void encodeObject(const ArchiveValue &object) { encodeValueOfObjCType("@", object); }
     void encodeObject(const std::shared_ptr<ArchiveCodable> &object) { encodeObject(ArchiveValue::object(object)); }
+    // A group "@" holding a new dictionary of these entries: the same bytes as encodeObject of a
+    // dictionary value made of them. An encoder may write it without making the values.
+    virtual void encodeDictionary(std::span<const ArchiveItemEntry> entries, ArchiveValue::Mutability m);
     // Groups of one scalar.
     void encodeInt(qint32 v) { encodeNumber("i", ArchiveNumber::fromInt(v)); }
     void encodeChar(qint8 v) { encodeNumber("c", ArchiveNumber::fromChar(v)); }
@@ -85,6 +148,12 @@ public:
     // decoder may read it without making the value.
     virtual ArchiveNumber decodeNumber(std::string_view type);
     ArchiveValue decodeObject() { return decodeValueOfObjCType("@"); }
+    // A group "@". When its object is a dictionary, hands each entry to `visit` and answers
+    // true; otherwise answers false with the object in `other` (nil on failure). A decoder may
+    // read a new dictionary in place, making neither it nor its String, Number and Date keys and
+    // values; then it may also call `visit` for an object that at last turns out not to read as
+    // a dictionary (answering false), so keep what `visit` gathers until the answer is known.
+    virtual bool decodeDictionaryEntries(const ArchiveEntryVisitor &visit, ArchiveValue &other);
     qint32 decodeInt() { return qint32(decodeNumber("i").toLongLong()); }
     qint8 decodeChar() { return qint8(decodeNumber("c").toLongLong()); }
     double decodeDouble() { return decodeNumber("d").toDouble(); }

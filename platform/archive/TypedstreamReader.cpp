@@ -38,10 +38,13 @@ FoundationClass foundationClass(const QString &name)
 
 // One reading of one archive. It is also the decoder that application classes read their
 // groups through, so both walk the bytes with the same checks.
-class Parser final : public ArchiveDecoder {
+class Parser final : public ArchiveDecoder, private ArchiveItem::Source {
 public:
-    Parser(std::string_view bytes, const ArchiveClassRegistry *registry)
-        : m_bytes(bytes), m_registry(registry)
+    Parser(std::string_view bytes, const ArchiveClassRegistry *registry, TypedstreamReader::DictionaryReading reading)
+        : m_bytes(bytes), m_registry(registry),
+          // A leaf read in place is found again by its offset, which the table keeps in 32 bits.
+          m_inPlace(reading == TypedstreamReader::DictionaryReading::InPlace &&
+                    bytes.size() <= std::numeric_limits<quint32>::max())
     {
         // Every value read costs a step, and so does every byte taken, every type code walked
         // and every class of a chain copied: a legitimate archive spends a few steps per byte,
@@ -49,9 +52,10 @@ public:
         // nothing, or the retries below reading the same large string again and again), and it
         // keeps the cost of any input linear in its size.
         m_budget = qint64(bytes.size()) * 16 + 4096;
-        const size_t expected = std::min<size_t>(bytes.size() / 16, size_t(1) << 16);
-        m_objects.reserve(expected);
-        m_strings.reserve(expected / 2);
+        // An object takes about ten bytes in a collection file: growing the table by copying
+        // would move each entry several times. Reserving takes only address space until used.
+        m_objects.reserve(std::min<size_t>(bytes.size() / 8, size_t(1) << 22));
+        m_strings.reserve(std::min<size_t>(bytes.size() / 32, size_t(1) << 15));
     }
 
     ArchiveResult<std::vector<ArchiveGroup>> readAll()
@@ -91,14 +95,14 @@ public:
         ArchiveValue value;
         if (!beginOwnGroup(type))
             return {};
-        const ParsedTypes &types = parsed(m_groupType, m_groupTypeIndex);
+        const ParsedTypes &types = parsed(m_groupTypeIndex);
         if (types.ok() && types.types.size() == 1 && types.types.front().hasValue()) {
             if (!readValue(types.types.front(), value, m_objectDepths.back()))
                 return {};
             return value;
         }
         std::vector<ArchiveValue> values;
-        if (!readGroupValues(m_groupType, m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
+        if (!readGroupValues(m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
             return {};
         return std::move(values.front());
     }
@@ -107,7 +111,7 @@ public:
     {
         if (!beginOwnGroup(type))
             return {};
-        const ParsedTypes &types = parsed(m_groupType, m_groupTypeIndex);
+        const ParsedTypes &types = parsed(m_groupTypeIndex);
         if (types.ok() && types.types.size() == 1 && isNumberType(types.types.front().code)) {
             ArchiveNumber number;
             if (!step() || !readNumber(types.types.front(), number))
@@ -115,10 +119,37 @@ public:
             return number;
         }
         std::vector<ArchiveValue> values;
-        if (!readGroupValues(m_groupType, m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
+        if (!readGroupValues(m_groupTypeIndex, values, m_objectDepths.back()) || values.size() != 1)
             return {};
         return values.front().toNumber();
     }
+
+    bool decodeDictionaryEntries(const ArchiveEntryVisitor &visit, ArchiveValue &other) override
+    {
+        if (!m_inPlace)
+            return ArchiveDecoder::decodeDictionaryEntries(visit, other);
+        other = {};
+        // As decodeValueOfObjCType("@") reads it, with the same checks and the same work.
+        if (!beginOwnGroup("@") || !step())
+            return false;
+        InPlace inPlace;
+        inPlace.entries = &visit;
+        if (!readObject(other, m_objectDepths.back(), &inPlace)) {
+            other = {};
+            return false;
+        }
+        if (inPlace.done)
+            return true;
+        if (!other.isDictionary())
+            return false;
+        for (const auto &[key, value] : other.entries())
+            visit(ArchiveItem::value(key), ArchiveItem::value(value));
+        return true;
+    }
+
+    // Whether the archive names again a dictionary that was read in place: it must then be
+    // read again with every object made.
+    bool needsValues() const { return m_needsValues; }
 
     int versionForClassName(const QString &className) const override
     {
@@ -136,11 +167,26 @@ public:
 private:
     // One entry of the object table; what classes and C strings hold besides is kept apart
     // (they are few), so that the many objects of a large archive take little memory each.
+    // A String, Number or Date read in place: no object is made until something asks for it.
+    enum class Leaf : quint8 { None, String, MutableString, Number, Date };
+
     struct ObjectEntry {
         enum class Kind : quint8 { Object, Class, CString } kind = Kind::Object;
         bool inProgress = true;
-        quint32 extra = 0;  // classes: index into m_classInfos; C strings: into m_cStringTexts
+        Leaf leaf = Leaf::None;
+        char leafType = 0;    // a Number leaf's objCType
+        bool inPlace = false; // a dictionary read in place: it has no value to hand out
+        // Classes: index into m_classInfos; C strings: into m_cStringTexts; leaves: the offset
+        // of their content.
+        quint32 extra = 0;
         ArchiveValue value; // objects
+    };
+
+    // What readObject may read in place instead of making values.
+    struct InPlace {
+        ArchiveItem *leaf = nullptr;                   // a String, Number or Date object
+        const ArchiveEntryVisitor *entries = nullptr; // a dictionary, entry by entry
+        bool done = false;                             // it was read so
     };
 
     struct ClassInfo {
@@ -418,7 +464,7 @@ private:
         return true;
     }
 
-    const ObjectEntry *referencedEntry(int head, ObjectEntry::Kind kind)
+    ObjectEntry *referencedEntry(int head, ObjectEntry::Kind kind)
     {
         qint64 reference = 0;
         if (!readIntegerAfter(head, reference))
@@ -428,7 +474,7 @@ private:
             fail(QStringLiteral("object reference %1 out of range").arg(index));
             return nullptr;
         }
-        const ObjectEntry &entry = m_objects[size_t(index)];
+        ObjectEntry &entry = m_objects[size_t(index)];
         if (entry.kind != kind) {
             static const char *const names[] = {"an object", "a class", "a C string"};
             fail(QStringLiteral("reference %1 is not %2").arg(index).arg(QLatin1String(names[int(kind)])));
@@ -545,7 +591,7 @@ private:
         return step();
     }
 
-    bool readObject(ArchiveValue &out, int depth)
+    bool readObject(ArchiveValue &out, int depth, InPlace *inPlace = nullptr)
     {
         if (!enter(depth))
             return false;
@@ -557,9 +603,15 @@ private:
             return true;
         }
         if (head != headNew) {
-            const ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Object);
+            ObjectEntry *entry = referencedEntry(head, ObjectEntry::Kind::Object);
             if (!entry)
                 return false;
+            if (entry->inPlace) {
+                m_needsValues = true;
+                return refuse(QStringLiteral("a dictionary read in place is named again"));
+            }
+            if (entry->leaf != Leaf::None && entry->value.isNull())
+                entry->value = leafValue(*entry);
             if (entry->value.isNull() && entry->inProgress) {
                 // Its class is still being read: nothing can point there yet.
                 return refuse(QStringLiteral("reference to an object before its class"));
@@ -592,8 +644,15 @@ private:
         const int inner = depth + 1;
         if (codable || foundation != FoundationClass::None) {
             const Checkpoint checkpoint = this->checkpoint();
-            const bool read = codable ? readApplicationObject(codable, number, out, inner)
-                                      : readFoundationObject(foundation, number, out, inner);
+            bool read = false;
+            if (codable)
+                read = readApplicationObject(codable, number, out, inner);
+            else if (inPlace && inPlace->leaf && isLeafClass(foundation))
+                read = readLeafInPlace(foundation, number, *inPlace, inner);
+            else if (inPlace && inPlace->entries && isDictionaryClass(foundation))
+                read = readDictionaryInPlace(number, *inPlace, inner);
+            else
+                read = readFoundationObject(foundation, number, out, inner);
             if (read && skipRemainingGroups(inner)) {
                 m_objects[number].inProgress = false;
                 return true;
@@ -601,9 +660,11 @@ private:
             // A subclass read as its superclass may have written its groups differently (as
             // NSDecimalNumber does under NSNumber): it is walked as an unknown class instead.
             // Work spent on the attempt stays spent, so retries cannot multiply without bound.
-            if (decidingClass == 0 || m_budget <= 0)
+            if (decidingClass == 0 || m_budget <= 0 || m_needsValues)
                 return false;
             restore(checkpoint, number);
+            if (inPlace)
+                inPlace->done = false;
         }
         // Registered before its groups are read, so that links back to it resolve.
         if (!charge(qint64(classOf(*classEntry).chain.size())))
@@ -652,6 +713,8 @@ private:
         m_classInfos.resize(c.classes);
         m_cStringTexts.resize(c.cStrings);
         m_objects[number].value = ArchiveValue();
+        m_objects[number].leaf = Leaf::None;
+        m_objects[number].inPlace = false;
     }
 
     bool readApplicationObject(const std::shared_ptr<ArchiveCodable> &codable, size_t number, ArchiveValue &out, int depth)
@@ -685,13 +748,12 @@ private:
     bool readFoundationObject(FoundationClass cls, size_t number, ArchiveValue &out, int depth)
     {
         using M = ArchiveValue::Mutability;
-        QByteArray type;
         switch (cls) {
         case FoundationClass::String:
         case FoundationClass::MutableString: {
             std::string_view text;
             bool nil = false;
-            if (!expectGroupType("+", type) || !step() || !readUnsharedBytes(text, nil))
+            if (!expectGroupType("+") || !step() || !readUnsharedBytes(text, nil))
                 return false;
             out = ArchiveValue::string(nil ? QString() : textOf(text),
                                        cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
@@ -700,12 +762,12 @@ private:
         }
         case FoundationClass::Number: {
             std::optional<QByteArray> objCType;
-            if (!expectGroupType("*", type) || !step() || !readCString(objCType))
+            if (!expectGroupType("*") || !step() || !readCString(objCType))
                 return false;
             if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front()))
                 return refuse(QStringLiteral("NSNumber of objCType \"%1\"")
                                   .arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
-            if (!expectGroupType(std::string_view(objCType->constData(), 1), type))
+            if (!expectGroupType(std::string_view(objCType->constData(), 1)))
                 return false;
             TypeNode scalar;
             scalar.code = objCType->front();
@@ -716,7 +778,7 @@ private:
         }
         case FoundationClass::Date: {
             double seconds = 0;
-            if (!expectGroupType("d", type) || !step() || !readFloat(true, seconds))
+            if (!expectGroupType("d") || !step() || !readFloat(true, seconds))
                 return false;
             out = ArchiveValue::date(seconds);
             m_objects[number].value = out;
@@ -729,7 +791,7 @@ private:
                 return false;
             const QByteArray expected = "[" + QByteArray::number(length) + "c]";
             const char *bytes = nullptr;
-            if (!expectGroupType(std::string_view(expected.constData(), size_t(expected.size())), type) || !step() ||
+            if (!expectGroupType(std::string_view(expected.constData(), size_t(expected.size()))) || !step() ||
                 !readRaw(size_t(length), bytes))
                 return false;
             out = ArchiveValue::data(QByteArray(bytes, qsizetype(length)),
@@ -774,19 +836,183 @@ private:
         return false;
     }
 
+    static bool isLeafClass(FoundationClass cls)
+    {
+        return cls == FoundationClass::String || cls == FoundationClass::MutableString ||
+               cls == FoundationClass::Number || cls == FoundationClass::Date;
+    }
+
+    static bool isDictionaryClass(FoundationClass cls)
+    {
+        return cls == FoundationClass::Dictionary || cls == FoundationClass::MutableDictionary;
+    }
+
+    // A String, Number or Date read as readFoundationObject reads it (the same checks, the same
+    // work), its content handed over in `inPlace.leaf` and its offset kept for leafValue().
+    bool readLeafInPlace(FoundationClass cls, size_t number, InPlace &inPlace, int depth)
+    {
+        (void)depth; // leaves hold no objects
+        ArchiveItem leaf;
+        Leaf kind = Leaf::None;
+        char leafType = 0;
+        size_t offset = 0;
+        switch (cls) {
+        case FoundationClass::String:
+        case FoundationClass::MutableString: {
+            std::string_view text;
+            bool nil = false;
+            if (!expectGroupType("+") || !step())
+                return false;
+            offset = m_pos;
+            if (!readUnsharedBytes(text, nil))
+                return false;
+            const bool isMutable = cls == FoundationClass::MutableString;
+            leaf = ArchiveItem::string(nil ? QString() : textOf(text),
+                                       isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+            kind = isMutable ? Leaf::MutableString : Leaf::String;
+            break;
+        }
+        case FoundationClass::Number: {
+            std::optional<QByteArray> objCType;
+            if (!expectGroupType("*") || !step() || !readCString(objCType))
+                return false;
+            if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front()))
+                return refuse(QStringLiteral("NSNumber of objCType \"%1\"")
+                                  .arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
+            if (!expectGroupType(std::string_view(objCType->constData(), 1)) || !step())
+                return false;
+            TypeNode scalar;
+            scalar.code = objCType->front();
+            offset = m_pos;
+            ArchiveNumber n;
+            if (!readNumber(scalar, n))
+                return false;
+            leaf = ArchiveItem::number(n);
+            kind = Leaf::Number;
+            leafType = scalar.code;
+            break;
+        }
+        case FoundationClass::Date: {
+            double seconds = 0;
+            if (!expectGroupType("d") || !step())
+                return false;
+            offset = m_pos;
+            if (!readFloat(true, seconds))
+                return false;
+            leaf = ArchiveItem::date(seconds);
+            kind = Leaf::Date;
+            break;
+        }
+        default:
+            return false;
+        }
+        ObjectEntry &entry = m_objects[number]; // the table may have grown (a Number's objCType)
+        entry.leaf = kind;
+        entry.leafType = leafType;
+        entry.extra = quint32(offset);
+        *inPlace.leaf = ArchiveItem::readLeaf(std::move(leaf), this, number);
+        inPlace.done = true;
+        return true;
+    }
+
+    // The object of a leaf read in place, read again from its offset; it becomes the table's,
+    // so every reference to it answers the same object. Its bytes were read once already: this
+    // cannot fail and is not charged again (each leaf is made at most once).
+    ArchiveValue leafValue(ObjectEntry &entry)
+    {
+        const size_t pos = m_pos;
+        const qint64 budget = m_budget;
+        m_pos = entry.extra;
+        m_budget = std::numeric_limits<qint64>::max() / 2;
+        ArchiveValue value;
+        switch (entry.leaf) {
+        case Leaf::String:
+        case Leaf::MutableString: {
+            std::string_view text;
+            bool nil = false;
+            if (readUnsharedBytes(text, nil))
+                value = ArchiveValue::string(nil ? QString() : textOf(text), entry.leaf == Leaf::MutableString
+                                                                                 ? ArchiveValue::Mutability::Mutable
+                                                                                 : ArchiveValue::Mutability::Immutable);
+            break;
+        }
+        case Leaf::Number: {
+            TypeNode scalar;
+            scalar.code = entry.leafType;
+            ArchiveNumber n;
+            if (readNumber(scalar, n))
+                value = ArchiveValue::number(n);
+            break;
+        }
+        case Leaf::Date: {
+            double seconds = 0;
+            if (readFloat(true, seconds))
+                value = ArchiveValue::date(seconds);
+            break;
+        }
+        case Leaf::None:
+            break;
+        }
+        m_pos = pos;
+        m_budget = budget;
+        return value;
+    }
+
+    ArchiveValue objectForLeaf(size_t objectNumber) override
+    {
+        if (objectNumber >= m_objects.size())
+            return {};
+        ObjectEntry &entry = m_objects[objectNumber];
+        if (entry.value.isNull() && entry.leaf != Leaf::None)
+            entry.value = leafValue(entry);
+        return entry.value;
+    }
+
+    // A dictionary read as readFoundationObject reads it, each entry handed to the visitor with
+    // its String, Number and Date keys and values read in place.
+    bool readDictionaryInPlace(size_t number, InPlace &inPlace, int depth)
+    {
+        m_objects[number].inPlace = true;
+        inPlace.done = true;
+        const qint64 count = readCount();
+        if (count < 0)
+            return false;
+        ArchiveItem key;
+        ArchiveItem value;
+        for (qint64 i = 0; i < count; ++i) {
+            if (!readObjectItem(key, depth) || !readObjectItem(value, depth))
+                return false;
+            (*inPlace.entries)(key, value);
+        }
+        return true;
+    }
+
+    // A group "@" of the current object, a leaf read in place.
+    bool readObjectItem(ArchiveItem &out, int depth)
+    {
+        if (!expectGroupType("@"))
+            return false;
+        InPlace inPlace;
+        inPlace.leaf = &out;
+        ArchiveValue value;
+        if (!readObject(value, depth, &inPlace))
+            return false;
+        if (!inPlace.done)
+            out = ArchiveItem::value(std::move(value));
+        return true;
+    }
+
     // A group "@" of the current object.
     bool readObjectGroup(ArchiveValue &out, int depth)
     {
-        QByteArray type;
-        return expectGroupType("@", type) && readObject(out, depth);
+        return expectGroupType("@") && readObject(out, depth);
     }
 
     // A group "i" holding a count of elements that follow: -1 after failing.
     qint64 readCount()
     {
-        QByteArray type;
         qint64 count = 0;
-        if (!expectGroupType("i", type) || !step() || !readInteger(count))
+        if (!expectGroupType("i") || !step() || !readInteger(count))
             return -1;
         if (count < 0) {
             fail(QStringLiteral("negative count"));
@@ -814,8 +1040,9 @@ private:
     // --- groups and values ---
 
     // The parsed encoding held by a shared string, parsed when first used as a group's type.
-    const ParsedTypes &parsed(const QByteArray &encoding, size_t stringIndex)
+    const ParsedTypes &parsed(size_t stringIndex)
     {
+        const QByteArray &encoding = m_strings[stringIndex];
         if (m_parsedByString.size() <= stringIndex)
             m_parsedByString.resize(m_strings.size());
         std::shared_ptr<const ParsedTypes> &slot = m_parsedByString[stringIndex];
@@ -854,15 +1081,16 @@ private:
         size_t stringIndex = 0;
         if (!readGroupType(group.type, stringIndex))
             return false;
-        return readGroupValues(group.type, stringIndex, group.values, depth);
+        return readGroupValues(stringIndex, group.values, depth);
     }
 
-    bool readGroupValues(const QByteArray &type, size_t stringIndex, std::vector<ArchiveValue> &values, int depth)
+    bool readGroupValues(size_t stringIndex, std::vector<ArchiveValue> &values, int depth)
     {
         // Looking the encoding up and walking its codes cost its length, each time.
-        if (!charge(type.size()))
+        if (!charge(m_strings[stringIndex].size()))
             return false;
-        const ParsedTypes &types = parsed(type, stringIndex);
+        // Held by its table slot, so it stays put while the values read add strings.
+        const ParsedTypes &types = parsed(stringIndex);
         if (!types.ok())
             return refuse(types.error);
         values.reserve(values.size() + types.types.size());
@@ -880,9 +1108,8 @@ private:
     // The next group of the current object, whose type must be `type`.
     bool expectGroup(std::string_view type, std::vector<ArchiveValue> &values, int depth)
     {
-        QByteArray found;
         size_t stringIndex = 0;
-        return expectGroupType(type, found, stringIndex) && readGroupValues(found, stringIndex, values, depth);
+        return expectGroupType(type, stringIndex) && readGroupValues(stringIndex, values, depth);
     }
 
     // An application object's next group, whose type must be `type`: its encoding is left in
@@ -893,18 +1120,18 @@ private:
             return false;
         if (m_objectDepths.empty())
             return refuse(QStringLiteral("decoding outside of an object"));
-        return expectGroupType(type, m_groupType, m_groupTypeIndex);
+        return expectGroupType(type, m_groupTypeIndex);
     }
 
-    bool expectGroupType(std::string_view type, QByteArray &found)
+    bool expectGroupType(std::string_view type)
     {
         size_t stringIndex = 0;
-        return expectGroupType(type, found, stringIndex);
+        return expectGroupType(type, stringIndex);
     }
 
     // The type encoding of the next group of the current object, which must be `type`; its
     // values are read by the caller.
-    bool expectGroupType(std::string_view type, QByteArray &found, size_t &stringIndex)
+    bool expectGroupType(std::string_view type, size_t &stringIndex)
     {
         if (failed())
             return false;
@@ -916,7 +1143,7 @@ private:
                               .arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
         if (!readGroupTypeIndex(stringIndex))
             return false;
-        found = m_strings[stringIndex];
+        const QByteArray &found = m_strings[stringIndex];
         if (std::string_view(found.constData(), size_t(found.size())) != type) {
             fail(QStringLiteral("value group of type \"%1\" where \"%2\" belongs")
                      .arg(QString::fromLatin1(found), QString::fromLatin1(type.data(), qsizetype(type.size()))));
@@ -1060,6 +1287,8 @@ private:
     size_t m_pos = 0;
     bool m_bigEndian = false;
     const ArchiveClassRegistry *m_registry = nullptr;
+    const bool m_inPlace;
+    bool m_needsValues = false;
     std::optional<ArchiveError> m_error;
     qint64 m_budget = 0;
     std::vector<QByteArray> m_strings;
@@ -1072,7 +1301,6 @@ private:
     // By shared-string entry: the parsed encoding of each string used as a group's type.
     std::vector<std::shared_ptr<const ParsedTypes>> m_parsedByString;
     // The type encoding of the application object's group being read.
-    QByteArray m_groupType;
     size_t m_groupTypeIndex = 0;
     // The nesting depth inside each application object being decoded.
     std::vector<int> m_objectDepths;
@@ -1082,8 +1310,14 @@ private:
 
 ArchiveResult<std::vector<ArchiveGroup>> TypedstreamReader::readGroups(std::string_view bytes) const
 {
-    Parser parser(bytes, m_registry);
-    return parser.readAll();
+    Parser parser(bytes, m_registry, m_dictionaryReading);
+    ArchiveResult<std::vector<ArchiveGroup>> groups = parser.readAll();
+    if (!parser.needsValues())
+        return groups;
+    // Rare (a dictionary shared between objects): once more with every object made, which
+    // costs at most a second reading.
+    Parser again(bytes, m_registry, DictionaryReading::AsValues);
+    return again.readAll();
 }
 
 ArchiveResult<ArchiveValue> TypedstreamReader::readRootObject(std::string_view bytes) const

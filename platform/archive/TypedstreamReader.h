@@ -36,8 +36,18 @@ public:
     // writer refuses to write deeper trees, so whatever it writes reads back).
     static constexpr int maxNestingDepth = 256;
 
+    // How ArchiveDecoder::decodeDictionaryEntries reads a dictionary: in place (its String,
+    // Number and Date keys and values are made as objects only when something asks for them;
+    // an archive that names such a dictionary again is read once more as values), or as values
+    // (every object made, then handed over). Both give the same objects.
+    enum class DictionaryReading { InPlace, AsValues };
+
     // `registry` (may be null: Foundation classes only) must outlive the reader.
-    explicit TypedstreamReader(const ArchiveClassRegistry *registry = nullptr) : m_registry(registry) {}
+    explicit TypedstreamReader(const ArchiveClassRegistry *registry = nullptr,
+                               DictionaryReading dictionaryReading = DictionaryReading::InPlace)
+        : m_registry(registry), m_dictionaryReading(dictionaryReading)
+    {
+    }
 
     // Every root value group of the archive, in order.
     ArchiveResult<std::vector<ArchiveGroup>> readGroups(std::string_view bytes) const;
@@ -63,6 +73,7 @@ public:
 
 private:
     const ArchiveClassRegistry *m_registry = nullptr;
+    DictionaryReading m_dictionaryReading = DictionaryReading::InPlace;
 };
 
 } // namespace kestora::platform

@@ -490,21 +490,21 @@ private:
         const quint64 serial = value.serialNumber();
         const void *identity = serial ? nullptr : value.identity();
         if (serial) {
-            if (const auto it = m_nodeObjects.find(serial); it != m_nodeObjects.end()) {
-                writeReference(it->second);
+            if (const auto it = m_nodeObjects.constFind(serial); it != m_nodeObjects.constEnd()) {
+                writeReference(*it);
                 return;
             }
-        } else if (const auto it = m_objects.find(identity); it != m_objects.end()) {
-            writeReference(it->second);
+        } else if (const auto it = m_objects.constFind(identity); it != m_objects.constEnd()) {
+            writeReference(*it);
             return;
         }
         if (!enter(depth))
             return;
         if (serial) {
-            m_nodeObjects.emplace(serial, m_nextObject++);
+            m_nodeObjects.insert(serial, m_nextObject++);
         } else {
             m_keepAlive.push_back(value.strongReference());
-            m_objects.emplace(identity, m_nextObject++);
+            m_objects.insert(identity, m_nextObject++);
         }
         putByte(headNew);
         writeObjectBody(value, depth + 1);
@@ -534,39 +534,15 @@ private:
     {
         using Kind = ArchiveValue::Kind;
         switch (value.kind()) {
-        case Kind::String: {
-            writeClassChain(value.isMutable() ? m_mutableStringChain : m_stringChain);
-            writeCachedSharedString(m_plusType, m_plusTypeIndex);
-            writeUnsharedText(value.toString());
+        case Kind::String:
+            writeStringBody(value.toString(), value.isMutable());
             return;
-        }
-        case Kind::Number: {
-            writeClassChain(m_numberChain);
-            ArchiveNumber n = value.toNumber();
-            // The 4-byte integer form reads back as signed 32 bits: wider values go as doubles.
-            if (!n.isFloatingPoint()) {
-                const bool fits = n.isUnsigned() ? n.toULongLong() <= quint64(std::numeric_limits<qint32>::max())
-                                                 : fitsInt32(n.toLongLong());
-                if (!fits)
-                    n = ArchiveNumber::fromDouble(n.toDouble());
-            }
-            const QByteArray objCType(1, n.objCType());
-            writeCachedSharedString(m_cStringType, m_cStringTypeIndex);
-            writeCString(objCType);
-            writeSharedString(objCType);
-            TypeNode scalar;
-            scalar.code = n.objCType();
-            writeNumber(scalar, n);
+        case Kind::Number:
+            writeNumberBody(value.toNumber());
             return;
-        }
-        case Kind::Date: {
-            writeClassChain(m_dateChain);
-            writeCachedSharedString(m_doubleType, m_doubleTypeIndex);
-            TypeNode scalar;
-            scalar.code = 'd';
-            writeFloatValue(scalar, value.dateSeconds());
+        case Kind::Date:
+            writeDateBody(value.dateSeconds());
             return;
-        }
         case Kind::Data: {
             writeClassChain(value.isMutable() ? m_mutableDataChain : m_dataChain);
             const QByteArray bytes = value.toData();
@@ -617,6 +593,98 @@ private:
         }
     }
 
+    void writeStringBody(const QString &text, bool isMutable)
+    {
+        writeClassChain(isMutable ? m_mutableStringChain : m_stringChain);
+        writeCachedSharedString(m_plusType, m_plusTypeIndex);
+        writeUnsharedText(text);
+    }
+
+    void writeNumberBody(ArchiveNumber n)
+    {
+        writeClassChain(m_numberChain);
+        // The 4-byte integer form reads back as signed 32 bits: wider values go as doubles.
+        if (!n.isFloatingPoint()) {
+            const bool fits = n.isUnsigned() ? n.toULongLong() <= quint64(std::numeric_limits<qint32>::max())
+                                             : fitsInt32(n.toLongLong());
+            if (!fits)
+                n = ArchiveNumber::fromDouble(n.toDouble());
+        }
+        const QByteArray objCType(1, n.objCType());
+        writeCachedSharedString(m_cStringType, m_cStringTypeIndex);
+        writeCString(objCType);
+        writeSharedString(objCType);
+        TypeNode scalar;
+        scalar.code = n.objCType();
+        writeNumber(scalar, n);
+    }
+
+    void writeDateBody(double seconds)
+    {
+        writeClassChain(m_dateChain);
+        writeCachedSharedString(m_doubleType, m_doubleTypeIndex);
+        TypeNode scalar;
+        scalar.code = 'd';
+        writeFloatValue(scalar, seconds);
+    }
+
+public:
+    // What writeOwnerGroup("@", a new dictionary of these entries) writes, with the dictionary
+    // and the leaf items written straight from what they hold. Nothing else can name these
+    // objects (no value of them exists), so they take their object numbers without being
+    // remembered.
+    void writeDictionaryGroup(std::span<const ArchiveItemEntry> entries, ArchiveValue::Mutability m)
+    {
+        if (failed())
+            return;
+        GroupType &group = groupType("@");
+        if (failed())
+            return;
+        writeGroupTypeString(group, "@");
+        const int depth = m_objectDepth.empty() ? 0 : m_objectDepth.back();
+        if (!enter(depth))
+            return;
+        ++m_nextObject;
+        putByte(headNew);
+        writeClassChain(m == ArchiveValue::Mutability::Mutable ? m_mutableDictionaryChain : m_dictionaryChain);
+        writeCountGroup(qsizetype(entries.size()));
+        for (const auto &[key, value] : entries) {
+            writeItemGroup(key, depth + 1);
+            writeItemGroup(value, depth + 1);
+        }
+        if (!failed())
+            putByte(headEnd);
+    }
+
+private:
+    void writeItemGroup(const ArchiveItem &item, int depth)
+    {
+        if (failed())
+            return;
+        writeCachedSharedString(m_objectType, m_objectTypeIndex);
+        if (!item.isLeaf()) {
+            writeObject(item.heldValue(), depth);
+            return;
+        }
+        if (!enter(depth))
+            return;
+        ++m_nextObject;
+        putByte(headNew);
+        switch (item.kind()) {
+        case ArchiveValue::Kind::String:
+            writeStringBody(item.toString(), item.isMutable());
+            break;
+        case ArchiveValue::Kind::Number:
+            writeNumberBody(item.toNumber());
+            break;
+        default:
+            writeDateBody(item.dateSeconds());
+            break;
+        }
+        if (!failed())
+            putByte(headEnd);
+    }
+
     GroupType &groupType(std::string_view types)
     {
         auto it = m_typeCache.find(types);
@@ -641,8 +709,9 @@ private:
     QHash<QByteArray, int> m_sharedStrings;
     QHash<QByteArray, int> m_cStrings;
     QHash<QString, int> m_classes;
-    std::unordered_map<const void *, int> m_objects;
-    std::unordered_map<quint64, int> m_nodeObjects;
+    // Open addressing: a large tree looks up every entry about twice, mostly missing the cache.
+    QHash<const void *, int> m_objects;
+    QHash<quint64, int> m_nodeObjects;
     std::vector<ArchiveValue> m_keepAlive;
     struct TypeKeyHash {
         using is_transparent = void;
@@ -690,6 +759,11 @@ void TypedstreamWriter::encodeValuesOfObjCTypes(std::string_view types, std::spa
 void TypedstreamWriter::encodeNumber(std::string_view type, const ArchiveNumber &number)
 {
     m_impl->writeNumberGroup(type, number);
+}
+
+void TypedstreamWriter::encodeDictionary(std::span<const ArchiveItemEntry> entries, ArchiveValue::Mutability m)
+{
+    m_impl->writeDictionaryGroup(entries, m);
 }
 
 void TypedstreamWriter::fail(const QString &message)

@@ -38,6 +38,7 @@ public:
     // Root groups are written in sequence; an archive of one root object is encodeObject(root).
     void encodeValuesOfObjCTypes(std::string_view types, std::span<const ArchiveValue> values) override;
     void encodeNumber(std::string_view type, const ArchiveNumber &number) override;
+    void encodeDictionary(std::span<const ArchiveItemEntry> entries, ArchiveValue::Mutability m) override;
     void fail(const QString &message) override;
     bool failed() const override;
 
