@@ -6,7 +6,9 @@
 //       Illustrator documents placing linked images and using fonts copied into a font folder of
 //       its own —, scans it, then times the collect's copying (from the worker's start to the end
 //       of its copying) against `cp -a` of the same files into a new folder on the same file
-//       system, five times each, alternating. Prints the medians and their ratio.
+//       system, five times each, alternating. Prints the medians and their ratio, then the
+//       medians of the processor time each took (the whole collect, main thread included, and
+//       the cp process) and their ratio, which a loaded machine inflates less.
 //   kestora-bench-collect COLLECTION DEST
 //       Scans the collection file's documents and collects them into DEST with the registered
 //       defaults, revealing nothing and going on at every confirmation; prints the copy log, one
@@ -36,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -336,6 +339,15 @@ bool generate(const QString &sourceDir, const QString &configDir, double targetB
     return true;
 }
 
+// User and system time of this process (RUSAGE_SELF) or of its waited-for children.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -405,6 +417,8 @@ int benchmark(const QString &dir, double gigabytes)
 
     std::vector<double> collectTimes;
     std::vector<double> cpTimes;
+    std::vector<double> collectCpu;
+    std::vector<double> cpCpu;
     int status = 0;
     // Five rounds: on a busy machine a round now and then waits for the disk, and the median
     // of five leaves such a round out on either side.
@@ -412,7 +426,9 @@ int benchmark(const QString &dir, double gigabytes)
     for (int round = 0; round < kRounds && status == 0; ++round) {
         ::sync();
         const QString collectDest = outDir + QStringLiteral("/collect-%1").arg(round);
+        const double selfBefore = cpuSeconds(RUSAGE_SELF);
         const CollectResult result = collection.collectTo(collectDest);
+        collectCpu.push_back(cpuSeconds(RUSAGE_SELF) - selfBefore);
         if (!result.isComplete()) {
             say(QStringLiteral("the collect did not copy every file (%1 failed, %2 missing from the folder)")
                     .arg(result.failed)
@@ -426,9 +442,11 @@ int benchmark(const QString &dir, double gigabytes)
         ::sync();
         const QString cpDest = outDir + QStringLiteral("/cp-%1").arg(round);
         QElapsedTimer timer;
+        const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
         timer.start();
         const int cp = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), sourceDir, cpDest});
         cpTimes.push_back(double(timer.nsecsElapsed()) / 1e9);
+        cpCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
         if (cp != 0) {
             say(QStringLiteral("cp -a failed"));
             status = 1;
@@ -445,10 +463,12 @@ int benchmark(const QString &dir, double gigabytes)
             files::copyItem(item.path, plainDest + QLatin1Char('/') + QFileInfo(item.path).fileName());
         say(QStringLiteral("round %1: platform copy alone %2 s").arg(round + 1).arg(double(timer.nsecsElapsed()) / 1e9, 0, 'f', 3));
         QDir(plainDest).removeRecursively();
-        say(QStringLiteral("round %1: collect %2 s, cp -a %3 s")
+        say(QStringLiteral("round %1: collect %2 s (cpu %3 s), cp -a %4 s (cpu %5 s)")
                 .arg(round + 1)
                 .arg(collectTimes.back(), 0, 'f', 3)
-                .arg(cpTimes.back(), 0, 'f', 3));
+                .arg(collectCpu.back(), 0, 'f', 3)
+                .arg(cpTimes.back(), 0, 'f', 3)
+                .arg(cpCpu.back(), 0, 'f', 3));
     }
     if (saveAs.isEmpty())
         QDir(runDir).removeRecursively();
@@ -461,6 +481,10 @@ int benchmark(const QString &dir, double gigabytes)
     const double cpSeconds = median(cpTimes);
     std::printf("collect-seconds: %.3f\ncp-seconds: %.3f\nratio: %.3f\n", collectSeconds, cpSeconds,
                 cpSeconds > 0 ? collectSeconds / cpSeconds : 0.0);
+    const double collectCpuSeconds = median(collectCpu);
+    const double cpCpuSeconds = median(cpCpu);
+    std::printf("collect-cpu-seconds: %.3f\ncp-cpu-seconds: %.3f\ncpu-ratio: %.3f\n", collectCpuSeconds, cpCpuSeconds,
+                cpCpuSeconds > 0 ? collectCpuSeconds / cpCpuSeconds : 0.0);
     return 0;
 }
 

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <atomic>
@@ -509,6 +510,28 @@ TEST_F(CollectTest, ATickedEntryWhoseFileIsGoneMakesTheCollectIncompleteAndIsNam
     rebuild();
     EXPECT_EQ(CollectOperation::leftOutEntries(docFiles).size(), 1u);
     EXPECT_EQ(CollectOperation::leftOutEntries(docFiles).front().path, src("Poster.ai"));
+}
+
+TEST_F(CollectTest, ADocumentWhoseNameIsNotUtf8IsNamedAsMissingFromTheFolder)
+{
+    // Such a name reaches the application through Qt's file-name decoding, which turns the
+    // stray byte into a replacement character: the path then names no file. The collect must
+    // say that this document is not in the folder rather than report success.
+    const QByteArray raw = QFile::encodeName(src("")) + QByteArray("Flyer\xFF.ai");
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "%!PS", 4), 4);
+    ::close(fd);
+    KSDocFileRef flyer = KSDocFile::docFileWithPath(QFile::decodeName(raw), KSDocTypeDocument);
+    ASSERT_FALSE(flyer->exists());
+    flyer->setNeedsScan(false);
+    docFiles.push_back(flyer);
+    rebuild();
+    ASSERT_TRUE(collect());
+    EXPECT_EQ(result.outcome, Outcome::Finished);
+    EXPECT_EQ(result.missingFiles, QStringList{flyer->path()});
+    EXPECT_FALSE(result.isComplete());
+    EXPECT_TRUE(QFileInfo(dest() + "/Poster.ai").isFile());
 }
 
 TEST_F(CollectTest, ASubfolderThatCannotBeMadeIsReportedOnce)
