@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
+
 namespace kestora::catalog {
 namespace {
 
@@ -142,14 +145,32 @@ QStringList fondPostScriptNames(QByteArrayView fond)
 
 QStringList suitcasePostScriptNames(const platform::ResourceMap &resources)
 {
+    const QList<platform::ResourceInfo> fonds = resources.resources(platform::hfscode::code("FOND"));
+    // Resources as the Resource Manager writes them never share bytes, so together they hold
+    // no more than the span from the first one's start to the last one's end. A hostile fork
+    // can point thousands of references into one long resource; reading no more than that span
+    // keeps the work in step with the fork's size.
+    quint64 start = std::numeric_limits<quint64>::max(), end = 0;
+    for (const platform::ResourceInfo &info : fonds) {
+        start = std::min<quint64>(start, info.dataOffset);
+        end = std::max<quint64>(end, quint64(info.dataOffset) + 4 + info.length);
+    }
+    const quint64 span = end > start ? end - start : 0;
+    quint64 read = 0;
+
     QStringList names;
     QSet<QString> known;
-    QSet<quint32> read;
-    for (const platform::ResourceInfo &info : resources.resources(platform::hfscode::code("FOND"))) {
-        // Several references may share one resource's bytes; its names are the same each time.
-        if (read.contains(info.dataOffset))
+    QSet<quint32> offsets;
+    for (const platform::ResourceInfo &info : fonds) {
+        // Several references to one resource's bytes name the same family.
+        if (offsets.contains(info.dataOffset))
             continue;
-        read.insert(info.dataOffset);
+        offsets.insert(info.dataOffset);
+        read += 4 + quint64(info.length);
+        if (read > span) {
+            qCWarning(catalogLog, "Suitcase resources overlap; the rest of the suitcase is not read");
+            break;
+        }
         for (const QString &name : fondPostScriptNames(resources.data(info))) {
             if (!known.contains(name)) {
                 known.insert(name);

@@ -115,6 +115,29 @@ inline QByteArray suitcaseFork(const QList<QByteArray> &fonds)
     return buildResourceFork(resources);
 }
 
+// A fork whose second family reference (257) points into the bytes of the first (256): the Times
+// family hidden after Helvetica's, with its own length word. Each resource lies inside the fork,
+// but they overlap, as no Resource Manager writes them.
+inline QByteArray overlappingSuitcaseFork()
+{
+    FondFixture times;
+    times.strings = {"Times"};
+    const QByteArray helvetica = helveticaFamily().bytes();
+    QByteArray outer = helvetica;
+    put32(outer, quint32(times.bytes().size()));
+    outer.append(times.bytes());
+    QByteArray fork = suitcaseFork({outer, QByteArray(4, '\0')});
+    // The reference of 257: its id, no name, no attributes, then its 3-byte offset, counted from
+    // the start of the data area, where the 'vers' resource takes the first 6 bytes.
+    const qsizetype reference = fork.lastIndexOf(QByteArray("\x01\x01\xFF\xFF\x00", 5));
+    const quint32 lengthWordOf256 = 6;
+    const quint32 inside = lengthWordOf256 + 4 + quint32(helvetica.size());
+    fork[reference + 5] = char(inside >> 16);
+    fork[reference + 6] = char((inside >> 8) & 0xFF);
+    fork[reference + 7] = char(inside & 0xFF);
+    return fork;
+}
+
 // A suitcase as it arrives from a Mac on a Linux volume: an empty data fork, with its type code
 // and its resource fork in the "._" sidecar beside it.
 inline bool writeSuitcase(const QString &path, const QByteArray &fork, const char (&type)[5] = "FFIL")

@@ -100,6 +100,18 @@ TEST(FontSuitcase, ASuitcaseGivesTheNamesOfAllItsFamiliesOnce)
                            QStringLiteral("Helvetica-BoldOblique"), QStringLiteral("Times")}));
 }
 
+TEST(FontSuitcase, ReferencesIntoAnotherResourcesBytesAreNotRead)
+{
+    const ResourceMap::Result map = ResourceMap::parse(overlappingSuitcaseFork());
+    ASSERT_TRUE(map.value) << qPrintable(map.error);
+    // The inner reference on its own is a family of its own.
+    ASSERT_EQ(fondPostScriptNames(map.value->data(kestora::platform::hfscode::code("FOND"), 257).value()),
+              QStringList({QStringLiteral("Times")}));
+    EXPECT_EQ(suitcasePostScriptNames(*map.value),
+              QStringList({QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold"),
+                           QStringLiteral("Helvetica-BoldOblique")}));
+}
+
 class SuitcaseFileTest : public TempDirTest {};
 
 TEST_F(SuitcaseFileTest, TheResourcesComeFromTheSidecarElseFromADataForkLaidOutAsOne)

@@ -28,6 +28,7 @@ TEST(FontSuitcase, WriteFuzzSeeds)
         {QStringLiteral("family.fond"), helveticaFamily().bytes()},
         {QStringLiteral("suitcase-two-families.rsrc"), suitcaseFork({helveticaFamily().bytes(), times.bytes()})},
         {QStringLiteral("suitcase-truncated.rsrc"), suitcaseFork({helveticaFamily().bytes()}).chopped(40)},
+        {QStringLiteral("hostile-overlapping-families.rsrc"), overlappingSuitcaseFork()},
     };
     for (const NamedBytes &hostile : hostileFamilies()) {
         ASSERT_TRUE(fondPostScriptNames(hostile.bytes).isEmpty()) << qPrintable(hostile.name);
