@@ -1,8 +1,12 @@
+#include "app/AppController.h"
 #include "app/KSAssetsCatalogServer.h"
 #include "app/catalog/AssetsDatabase.h"
 #include "tests/fixtures/fonts/FontFixture.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TestSupport.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/Defaults.h"
+#include "platform/ui/StandardMenus.h"
 #include "widgets/Toolbar.h"
 
 #include <QAbstractItemModel>
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kestora;
@@ -198,6 +203,62 @@ TEST_F(CatalogPanelTest, WithoutADatabaseThePanelIsEmpty)
     server.searchField()->setText(QStringLiteral("a"));
     EXPECT_EQ(rows(server), 0);
     server.close();
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char *name, const QString &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST_F(CatalogPanelTest, TheHelpMenuOpensTheSharedCatalogueInTheUsersDataFolder)
+{
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", location().applicationSupportFolder);
+    const ScopedEnvironment home("HOME", location().homeFolder);
+    prepare({}, 2);
+    platform::Defaults defaults(path(QStringLiteral("d.ini")));
+    const platform::Bundle bundle(QVariantMap{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("3.0")}},
+                                  QStringLiteral(":/"));
+    AppController controller(defaults, bundle);
+    platform::MenuBarSpec menus{{QStringLiteral("edit"), QStringLiteral("Edit"), {}},
+                                {QStringLiteral("help"), QStringLiteral("Help"), {}}};
+    controller.addMenuCommands(menus);
+    const platform::MenuCommand *command = nullptr;
+    for (const platform::MenuCommand &c : platform::findMenu(menus, QStringLiteral("help"))->commands) {
+        if (c.id == QLatin1String("showFontCatalog"))
+            command = &c;
+    }
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(!command->isEnabled || command->isEnabled());
+    command->trigger();
+
+    KSAssetsCatalogServer &shared = KSAssetsCatalogServer::catalogServer();
+    EXPECT_EQ(shared.databasePath(), catalog::databasePath(location().applicationSupportFolder));
+    ASSERT_TRUE(shared.panel() && shared.panel()->isVisible());
+    EXPECT_EQ(&KSAssetsCatalogServer::catalogServer(), &shared) << "one shared catalogue";
+    processEventsUntil([&] { return !shared.isScanning(); }, 30000);
+    processEventsUntil([&] { return rows(shared) == 2; }, 2000);
+    EXPECT_EQ(rows(shared), 2);
+    // What the program does at its end: the scan is stopped and waited for, the panel goes.
+    KSAssetsCatalogServer::invalidateSharedCatalog();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(windows.cbegin(), windows.cend(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 // The machine's own fonts, as a user's first look at the catalogue shows them.
