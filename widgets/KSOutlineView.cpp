@@ -422,21 +422,26 @@ void KSOutlineView::deselectAll()
 void KSOutlineView::selectRowIndexes(const QList<int> &rowList, bool byExtendingSelection)
 {
     QItemSelection selection;
-    QModelIndex last;
+    // Held as the item, not its index: a delegate that reloads on the selection change lets go
+    // of the rows the index points into.
+    OutlineItem last;
     for (int row : rowList) {
         const QModelIndex index = indexForRow(row);
         if (!index.isValid())
             continue;
         selection.select(index, index);
-        last = index;
+        last = m_model->itemForIndex(index);
     }
     const auto flags = QItemSelectionModel::Rows
                        | (byExtendingSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
     if (selection.isEmpty() && byExtendingSelection)
         return;
     selectionModel()->select(selection, flags);
-    if (last.isValid())
-        selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+    if (!last)
+        return;
+    const QModelIndex current = m_model->indexForItem(last.get());
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
 }
 
 void KSOutlineView::selectItems(const std::vector<OutlineItem> &items, bool byExtendingSelection)

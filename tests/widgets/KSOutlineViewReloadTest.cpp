@@ -65,6 +65,42 @@ TEST_F(OutlineReload, SelectionOfRemovedItemIsReportedOnceAndAReloadInTheHandler
     EXPECT_EQ(outline.selectionChanges, changesBefore + 1);
 }
 
+TEST_F(OutlineReload, SelectingRowsWhoseHandlerReloadsKeepsTheSelectionAndTheCurrentRow)
+{
+    // The handler lets go of the tree the selection was made in; the view must not touch its
+    // rows afterwards (a sanitized build reports the use of a freed row).
+    view.expandItem(docA);
+    view.expandItem(groupA);
+    int reloads = 0;
+    outline.onSelectionChange = [&](KSOutlineView *v) {
+        ++reloads;
+        v->reloadData();
+    };
+    struct Case {
+        const char *what;
+        std::vector<FakeNodeRef> items;
+        bool extending;
+        std::vector<FakeNodeRef> selected; // in row order
+    };
+    const std::vector<Case> cases = {
+        {"one document", {docB}, false, {docB}},
+        {"a nested image", {a2}, false, {a2}},
+        {"extended by a group", {groupA}, true, {groupA, a2}},
+        {"several at once", {a1, docB}, false, {a1, docB}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reloads = 0;
+        view.selectItems({c.items.begin(), c.items.end()}, c.extending);
+        EXPECT_GE(reloads, 1);
+        const std::vector<OutlineItem> selected = view.selectedItems();
+        ASSERT_EQ(selected.size(), c.selected.size());
+        for (size_t i = 0; i < selected.size(); ++i)
+            EXPECT_EQ(selected[i].get(), c.selected[i].get());
+        EXPECT_EQ(view.outlineModel()->itemForIndex(view.currentIndex()).get(), c.items.back().get());
+    }
+}
+
 TEST_F(OutlineReload, ItemsToExpandAreExpandedOnceWithTheirChildren)
 {
     view.expandItemAfterReload(docA);
