@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include "platform/files/FileCopier.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/MacFile.h"
 #include "platform/files/PosixFile.h"
 
@@ -87,10 +88,21 @@ std::optional<FileAttributes> attributesOfItem(const QString &path, FileError *e
 
 bool fileExists(const QString &path, bool *isDirectory)
 {
+    FileFactsPass *pass = FileFactsPass::current();
+    if (pass) {
+        if (const FileFactsPass::Existence *known = pass->existence(path)) {
+            if (isDirectory)
+                *isDirectory = known->isDirectory;
+            return known->exists;
+        }
+    }
     posix::Status s;
     const bool found = !path.isEmpty() && posix::status(path, true, &s) == 0;
+    const bool directory = found && S_ISDIR(s.st.st_mode);
+    if (pass)
+        pass->setExistence(path, {found, directory});
     if (isDirectory)
-        *isDirectory = found && S_ISDIR(s.st.st_mode);
+        *isDirectory = directory;
     return found;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files/MacFile.h"
 
 #include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,6 +163,8 @@ QStringList MacFile::macOSXSidecarPaths(const QString &path)
 
 QString MacFile::findSidecar(const QString &path, Source *source)
 {
+    if (FileFactsPass *pass = FileFactsPass::current())
+        return findSidecar(path, pass->macOSXFolders(), source);
     MacOSXFolderCache once;
     return findSidecar(path, once, source);
 }

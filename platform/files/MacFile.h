@@ -9,7 +9,8 @@
 //    (for JOB/Links/a.tif: JOB/Links/__MACOSX/._a.tif, then JOB/__MACOSX/Links/._a.tif, …).
 // Any failure reads as "none": a file without metadata has no codes and no fork.
 // Safe on any thread; nothing is cached between calls, so each call reads the file system again,
-// except through a MacOSXFolderCache the caller keeps for one run (a copy of many files).
+// except through a MacOSXFolderCache the caller keeps for one run (a copy of many files), or the
+// one of the FileFactsPass under way on the thread.
 
 #include "platform/files/AppleDouble.h"
 #include "platform/files/FinderInfo.h"

@@ -1,5 +1,6 @@
 // Attributes, existence, folder creation, free space and atomic writes.
 
+#include "platform/files/FileFacts.h"
 #include "platform/files/Files.h"
 #include "platform/files/HFSCode.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -138,6 +140,35 @@ TEST_F(FilesTest, ExistsFollowsLinks)
         EXPECT_EQ(files::fileExists(c.path, &isDirectory), c.exists) << c.path.toStdString();
         EXPECT_EQ(isDirectory, c.isDirectory) << c.path.toStdString();
     }
+}
+
+TEST_F(FilesTest, APassLooksAtEachPathOnceAndTheNextPassLooksAgain)
+{
+    const QString file = makeFile(QStringLiteral("file"));
+    const QString later = path(QStringLiteral("later"));
+    {
+        const FileFactsPass pass;
+        ASSERT_TRUE(files::fileExists(file));
+        ASSERT_FALSE(files::fileExists(later));
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QDir().mkdir(later));
+        {
+            const FileFactsPass inner; // inside a pass: the outer one's answers hold
+            EXPECT_TRUE(files::fileExists(file));
+        }
+        bool isDirectory = true;
+        EXPECT_TRUE(files::fileExists(file, &isDirectory)) << "answered once for the pass";
+        EXPECT_FALSE(isDirectory);
+        EXPECT_FALSE(files::fileExists(later));
+        // Another thread's look-ups are its own.
+        bool elsewhere = true;
+        std::thread([&] { elsewhere = files::fileExists(file); }).join();
+        EXPECT_FALSE(elsewhere);
+    }
+    bool isDirectory = false;
+    EXPECT_FALSE(files::fileExists(file)) << "the pass has ended";
+    EXPECT_TRUE(files::fileExists(later, &isDirectory));
+    EXPECT_TRUE(isDirectory);
 }
 
 TEST_F(FilesTest, CreatesOneFolderLevelAndNeverOverAnything)
