@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace paths = kestora::platform::paths;
@@ -43,9 +44,32 @@ bool isNullValue(const QVariant &value)
 
 // --- Construction ----------------------------------------------------------------------------
 
-KSDocFile::KSDocFile(Token) {}
+namespace {
 
-KSDocFile::~KSDocFile() = default;
+std::atomic<quint64> g_generation{0};
+
+} // namespace
+
+quint64 KSDocFile::generation()
+{
+    return g_generation.load(std::memory_order_acquire);
+}
+
+void KSDocFile::changed()
+{
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+KSDocFile::KSDocFile(Token)
+{
+    changed();
+}
+
+// Entries below this one lose their parent with it.
+KSDocFile::~KSDocFile()
+{
+    changed();
+}
 
 KSDocFileRef KSDocFile::make()
 {
@@ -105,14 +129,21 @@ KSDocFileRef KSDocFile::createForDecoding()
 
 KSDocFileRef KSDocFile::copy() const
 {
-    const QString ownPath = path();
-    KSDocFileRef c = docFileWithPath(ownPath, m_docType, m_docSubType);
-    c->setName(name());
-    c->setPath(ownPath);
+    // Made field by field rather than from the path: the kind, the subkind and the attributes
+    // are this entry's, so nothing a new entry learns from its file (subkind, icon) is asked for
+    // only to be replaced, a look at the file each, for every copy a rebuild makes.
+    KSDocFileRef c = make();
+    c->initBase();
+    c->m_docType = m_docType;
+    c->m_docSubType = m_docSubType;
     c->m_attributes = m_attributes; // the tree links are not attributes, so none come along
     c->setType(type());
     c->setSubType(subType());
-    c->setIconImage(iconImage());
+    const QImage shown = iconImage();
+    if (!shown.isNull())
+        c->setIconImage(shown);
+    else if (!isGroup())
+        c->setIconImageFromPath(path()); // what an entry made for the path would show
     c->setShouldCollect(shouldCollect());
     c->setIsExpanded(m_isExpanded);
     c->setVersionIsUnsupported(m_versionIsUnsupported);
@@ -151,6 +182,7 @@ size_t KSDocFile::hash() const
 
 void KSDocFile::setDocType(int32_t docType)
 {
+    changed();
     m_docType = docType;
     if (docType == KSDocTypeDocument || docType == KSDocTypeImage)
         m_docSubType = docSubTypeForDocFile(*this);
@@ -185,8 +217,15 @@ bool KSDocFile::isTreeKey(const QString &key) const
     return key == KSAttrKeyParent || key == KSAttrKeyChildren || key == KSAttrKeyOwners;
 }
 
+void KSDocFile::setDocSubType(int32_t docSubType)
+{
+    changed();
+    m_docSubType = docSubType;
+}
+
 void KSDocFile::setAttributes(const KSAttributes &attributes)
 {
+    changed();
     m_attributes = attributes;
     m_attributes.remove(KSAttrKeyParent);
     m_attributes.remove(KSAttrKeyChildren);
@@ -202,6 +241,7 @@ void KSDocFile::setAttribute(const QVariant &value, const QString &key)
 {
     if (isTreeKey(key))
         return;
+    changed();
     if (isNullValue(value))
         m_attributes.remove(key);
     else
@@ -287,13 +327,21 @@ bool KSDocFile::containsEqual(const KSDocFileList &list, const KSDocFile &entry)
                        [&](const KSDocFileRef &e) { return e && e->isEqual(entry); });
 }
 
+void KSDocFile::setParent(const KSDocFileRef &parent)
+{
+    changed();
+    m_parent = parent;
+}
+
 void KSDocFile::adopt(const KSDocFileRef &child)
 {
+    changed();
     child->m_parent = weak_from_this();
 }
 
 void KSDocFile::disown(const KSDocFileRef &child)
 {
+    changed();
     if (child && child->m_parent.lock().get() == this)
         child->m_parent.reset();
 }
@@ -310,6 +358,7 @@ void KSDocFile::setChildren(const KSDocFileList &children)
         if (std::find(kept.begin(), kept.end(), old) == kept.end())
             disown(old);
     }
+    changed();
     for (const KSDocFileRef &child : kept)
         adopt(child);
     m_children = std::move(kept);
@@ -324,6 +373,7 @@ void KSDocFile::addChild(const KSDocFileRef &child, bool ifUnique)
         return;
     adopt(child);
     child->updateFileInfo();
+    changed();
     m_children.push_back(child);
 }
 
@@ -346,6 +396,7 @@ void KSDocFile::removeChild(const KSDocFileRef &child)
         else
             remaining.push_back(c);
     }
+    changed();
     m_children = std::move(remaining);
 }
 
@@ -360,6 +411,7 @@ void KSDocFile::removeAllChildren()
 {
     for (const KSDocFileRef &child : m_children)
         disown(child);
+    changed();
     m_children.clear();
 }
 
@@ -508,6 +560,7 @@ void KSDocFile::sortChildrenBy(const QString &sortKey)
         return;
     KSDocFileList sorted = m_children;
     ksStableSortDocFiles(sorted, sortKey.isNull() ? SortByName : sortKey);
+    changed();
     m_children = std::move(sorted);
 }
 
@@ -520,29 +573,31 @@ void KSDocFile::sortAllChildrenBy(const QString &sortKey)
 
 namespace {
 
-void mergeSort(KSDocFileList &list, KSDocFileList &scratch, size_t begin, size_t end, const QString &key)
+// Sorts positions into the entries' keys; ties keep their order.
+void mergeSort(std::vector<size_t> &order, std::vector<size_t> &scratch, size_t begin, size_t end,
+               const std::vector<KSDocFileSortKey> &keys)
 {
     if (end - begin < 2)
         return;
     const size_t middle = begin + (end - begin) / 2;
-    mergeSort(list, scratch, begin, middle, key);
-    mergeSort(list, scratch, middle, end, key);
+    mergeSort(order, scratch, begin, middle, keys);
+    mergeSort(order, scratch, middle, end, keys);
     size_t left = begin;
     size_t right = middle;
     size_t out = begin;
     while (left < middle && right < end) {
         // Take from the right only when it strictly goes first: ties keep their order.
-        if (compareDocFiles(*list[right], *list[left], key) < 0)
-            scratch[out++] = list[right++];
+        if (compareDocFileSortKeys(keys[order[right]], keys[order[left]]) < 0)
+            scratch[out++] = order[right++];
         else
-            scratch[out++] = list[left++];
+            scratch[out++] = order[left++];
     }
     while (left < middle)
-        scratch[out++] = list[left++];
+        scratch[out++] = order[left++];
     while (right < end)
-        scratch[out++] = list[right++];
-    for (size_t i = begin; i < end; ++i)
-        list[i] = scratch[i];
+        scratch[out++] = order[right++];
+    std::copy(scratch.begin() + std::ptrdiff_t(begin), scratch.begin() + std::ptrdiff_t(end),
+              order.begin() + std::ptrdiff_t(begin));
 }
 
 } // namespace
@@ -550,8 +605,23 @@ void mergeSort(KSDocFileList &list, KSDocFileList &scratch, size_t begin, size_t
 void ksStableSortDocFiles(KSDocFileList &list, const QString &sortKey)
 {
     list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-    KSDocFileList scratch(list.size());
-    mergeSort(list, scratch, 0, list.size(), sortKey.isNull() ? SortByName : sortKey);
+    if (list.size() < 2)
+        return;
+    const KSDocFileSortKey::Rule rule = KSDocFileSortKey::ruleFor(sortKey.isNull() ? SortByName : sortKey);
+    std::vector<KSDocFileSortKey> keys;
+    keys.reserve(list.size());
+    for (const KSDocFileRef &entry : list)
+        keys.push_back(KSDocFileSortKey::of(*entry, rule));
+    std::vector<size_t> order(list.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<size_t> scratch(list.size());
+    mergeSort(order, scratch, 0, order.size(), keys);
+    KSDocFileList sorted;
+    sorted.reserve(list.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
 }
 
 // --- Owners ----------------------------------------------------------------------------------
@@ -569,6 +639,7 @@ KSDocFileList KSDocFile::owners() const
 
 void KSDocFile::setOwners(const KSDocFileList &owners)
 {
+    changed();
     m_owners.clear();
     for (const KSDocFileRef &owner : owners) {
         if (owner)
@@ -582,6 +653,7 @@ void KSDocFile::addOwner(const KSDocFileRef &owner, bool ifUnique)
         return;
     if (ifUnique && containsEqual(owners(), *owner))
         return;
+    changed();
     m_owners.push_back(owner);
 }
 
@@ -591,11 +663,18 @@ void KSDocFile::addOwnersFromArray(const KSDocFileList &owners, bool ifUnique)
         addOwner(owner, ifUnique);
 }
 
+void KSDocFile::removeAllOwners()
+{
+    changed();
+    m_owners.clear();
+}
+
 void KSDocFile::removeOwner(const KSDocFileRef &owner)
 {
     if (!owner)
         return;
     const KSDocFileRef keepAlive = owner;
+    changed();
     std::erase_if(m_owners, [&](const std::weak_ptr<KSDocFile> &o) {
         const KSDocFileRef live = o.lock();
         return !live || live->isEqual(*keepAlive);
@@ -627,6 +706,7 @@ KSDocFileRef KSDocFile::ownerAtIndex(int32_t index) const
 
 void KSDocFile::setShouldCollect(bool shouldCollect)
 {
+    changed();
     m_shouldCollect = shouldCollect;
     for (const KSDocFileRef &child : m_children)
         child->setShouldCollect(shouldCollect);
@@ -656,11 +736,31 @@ void KSDocFile::updateParentShouldCollect()
 {
     // Only the parent's own flag follows: handing the value down again would re-tick the very
     // entry the user just unticked.
-    if (const KSDocFileRef p = parent())
+    if (const KSDocFileRef p = parent()) {
+        changed();
         p->m_shouldCollect = p->numberOfAllChildrenToCollect() > 0;
+    }
 }
 
 // --- Status ----------------------------------------------------------------------------------
+
+void KSDocFile::setNeedsScan(bool needsScan)
+{
+    changed();
+    m_needsScan = needsScan;
+}
+
+void KSDocFile::setVersionIsUnsupported(bool unsupported)
+{
+    changed();
+    m_versionIsUnsupported = unsupported;
+}
+
+void KSDocFile::setCouldNotRead(bool couldNotRead)
+{
+    changed();
+    m_couldNotRead = couldNotRead;
+}
 
 bool KSDocFile::needsScan() const
 {
@@ -671,6 +771,7 @@ bool KSDocFile::needsScan() const
 
 void KSDocFile::setStatusLevel(int32_t level, bool updateParent)
 {
+    changed();
     m_statusLevel = level;
     if (!updateParent)
         return;

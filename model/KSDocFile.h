@@ -87,11 +87,17 @@ public:
     // Agrees with isEqual: the path, else the name.
     size_t hash() const;
 
+    // --- Changes -----------------------------------------------------------------------------
+    // Moves on with every change of any entry, on any thread, and with every entry's end: what
+    // was worked out from entries still holds while the count is what it was then. The expanded
+    // flag, the icon and the file-name query are not counted (nothing is worked out from them).
+    static quint64 generation();
+
     // --- Kind --------------------------------------------------------------------------------
     // Stores the kind, then the subkind: detected for documents and images, else 0.
     void setDocType(int32_t docType);
     int32_t docType() const { return m_docType; }
-    void setDocSubType(int32_t docSubType) { m_docSubType = docSubType; }
+    void setDocSubType(int32_t docSubType);
     int32_t docSubType() const { return m_docSubType; }
     bool isGroup() const { return m_docType == KSDocTypeGroup; }
     // The localized names, computed from the codes.
@@ -127,7 +133,7 @@ public:
 
     // --- Tree --------------------------------------------------------------------------------
     KSDocFileRef parent() const { return m_parent.lock(); }
-    void setParent(const KSDocFileRef &parent) { m_parent = parent; }
+    void setParent(const KSDocFileRef &parent);
     // The outermost ancestor; null for an entry without a parent.
     KSDocFileRef topParent() const;
 
@@ -184,7 +190,7 @@ public:
     void addOwnersFromArray(const KSDocFileList &owners, bool ifUnique = false);
     void removeOwner(const KSDocFileRef &owner);
     void removeOwnersInArray(const KSDocFileList &owners);
-    void removeAllOwners() { m_owners.clear(); }
+    void removeAllOwners();
     int32_t numberOfOwners() const;
     KSDocFileRef ownerAtIndex(int32_t index) const; // null out of range
     bool hasOwners() const { return numberOfOwners() > 0; }
@@ -205,7 +211,7 @@ public:
     // --- Status ------------------------------------------------------------------------------
     // The stored flag for documents and EPS images; NO for every other entry.
     bool needsScan() const;
-    void setNeedsScan(bool needsScan) { m_needsScan = needsScan; }
+    void setNeedsScan(bool needsScan);
     int32_t statusLevel() const { return m_statusLevel; }
     void setStatusLevel(int32_t level) { setStatusLevel(level, false); }
     // With updateParent, every ancestor recomputes its level afterwards, nearest first.
@@ -223,12 +229,12 @@ public:
     bool isExpanded() const { return m_isExpanded; }
     void setIsExpanded(bool expanded) { m_isExpanded = expanded; }
     bool versionIsUnsupported() const { return m_versionIsUnsupported; }
-    void setVersionIsUnsupported(bool unsupported) { m_versionIsUnsupported = unsupported; }
+    void setVersionIsUnsupported(bool unsupported);
     // The last scan could not read the file at all (not opened, or no document where the scanner
     // looks). Every scan sets or clears it; it is not archived, so a collection read back knows
     // nothing of it until its documents are scanned again.
     bool couldNotRead() const { return m_couldNotRead; }
-    void setCouldNotRead(bool couldNotRead) { m_couldNotRead = couldNotRead; }
+    void setCouldNotRead(bool couldNotRead);
     const QString &creatorTool() const { return m_creatorTool; }
     void setCreatorTool(const QString &creatorTool) { m_creatorTool = creatorTool; }
 
@@ -325,6 +331,7 @@ public:
 
 private:
     static KSDocFileRef make();
+    static void changed();
     void initBase(); // what every constructor but decoding does
     bool isTreeKey(const QString &key) const;
     void adopt(const KSDocFileRef &child);

@@ -289,6 +289,7 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     if (coder.failed())
         return;
 
+    changed();
     m_docType = docType;
     m_docSubType = docSubType;
     m_shouldCollect = collect != 0;

@@ -17,19 +17,6 @@ int sign(qint64 a, qint64 b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-int compareByName(const KSDocFile &a, const KSDocFile &b)
-{
-    const QString nameA = a.name();
-    const QString nameB = b.name();
-    if (nameA.isNull() && nameB.isNull())
-        return 0;
-    if (nameB.isNull())
-        return 1;
-    if (nameA.isNull())
-        return -1;
-    return caseInsensitiveCompare(nameA, nameB);
-}
-
 // The file's HFS type in quoted form, read only when something exists at the path.
 QString hfsTypeOfFile(const QString &path)
 {
@@ -53,49 +40,122 @@ QString folded(const QString &text)
         .normalized(QString::NormalizationForm_C);
 }
 
-} // namespace
-
-int caseInsensitiveCompare(const QString &a, const QString &b)
+int compareFolded(const QString &foldedA, const QString &foldedB)
 {
-    const QString foldedA = folded(a);
-    const QString foldedB = folded(b);
     const int r = QString::compare(foldedA, foldedB, Qt::CaseSensitive);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+} // namespace
+
+int caseInsensitiveCompare(const QString &a, const QString &b)
+{
+    return compareFolded(folded(a), folded(b));
+}
+
+KSDocFileSortKey::Rule KSDocFileSortKey::ruleFor(const QString &sortKey)
+{
+    if (sortKey == SortByFileSize)
+        return Rule::FileSize;
+    if (sortKey == SortByStatus)
+        return Rule::Status;
+    if (sortKey == SortByDocType)
+        return Rule::DocType;
+    if (sortKey == SortByShouldCollect)
+        return Rule::ShouldCollect;
+    if (sortKey == SortByDateModified)
+        return Rule::DateModified;
+    return Rule::Name;
+}
+
+KSDocFileSortKey KSDocFileSortKey::of(const KSDocFile &entry, Rule rule)
+{
+    KSDocFileSortKey key;
+    key.rule = rule;
+    key.isGroup = entry.isGroup();
+    if (key.isGroup)
+        return key; // ties with everything: nothing else is read
+    const QString name = entry.name();
+    key.hasName = !name.isNull();
+    if (key.hasName)
+        key.foldedName = folded(name);
+    switch (rule) {
+    case Rule::Name:
+        break;
+    case Rule::FileSize: {
+        const QVariant size = entry.fileSize();
+        key.hasValue = !size.isNull();
+        key.size = key.hasValue ? size.toULongLong() : 0;
+        break;
+    }
+    case Rule::Status:
+        key.level = entry.statusLevel();
+        break;
+    case Rule::DocType:
+        key.level = entry.docType();
+        key.subLevel = entry.docSubType();
+        break;
+    case Rule::ShouldCollect:
+        key.level = entry.shouldCollect() ? 1 : 0;
+        break;
+    case Rule::DateModified: {
+        const QVariant date = entry.dateModified();
+        key.hasValue = !date.isNull();
+        key.seconds = key.hasValue ? date.value<KSDate>().secondsSinceReferenceDate() : 0;
+        break;
+    }
+    }
+    return key;
+}
+
+namespace {
+
+int compareNames(const KSDocFileSortKey &a, const KSDocFileSortKey &b)
+{
+    if (!a.hasName && !b.hasName)
+        return 0;
+    if (!b.hasName)
+        return 1;
+    if (!a.hasName)
+        return -1;
+    return compareFolded(a.foldedName, b.foldedName);
+}
+
+} // namespace
+
+int compareDocFileSortKeys(const KSDocFileSortKey &a, const KSDocFileSortKey &b)
+{
+    if (a.isGroup || b.isGroup)
+        return 0;
+    int r = 0;
+    switch (a.rule) {
+    case KSDocFileSortKey::Rule::Name:
+        return compareNames(a, b);
+    case KSDocFileSortKey::Rule::FileSize:
+        if (a.hasValue && b.hasValue)
+            r = b.size < a.size ? -1 : (b.size > a.size ? 1 : 0);
+        break;
+    case KSDocFileSortKey::Rule::Status:
+    case KSDocFileSortKey::Rule::ShouldCollect:
+        r = sign(b.level, a.level);
+        break;
+    case KSDocFileSortKey::Rule::DocType:
+        r = sign(a.level, b.level);
+        if (r == 0)
+            r = sign(a.subLevel, b.subLevel);
+        break;
+    case KSDocFileSortKey::Rule::DateModified:
+        if (a.hasValue && b.hasValue)
+            r = KSDate::compare(KSDate(b.seconds), KSDate(a.seconds));
+        break;
+    }
+    return r != 0 ? r : compareNames(a, b);
+}
+
 int compareDocFiles(const KSDocFile &a, const KSDocFile &b, const QString &sortKey)
 {
-    if (a.isGroup() || b.isGroup())
-        return 0;
-    if (sortKey.isNull() || sortKey == SortByName)
-        return compareByName(a, b);
-
-    int r = 0;
-    if (sortKey == SortByFileSize) {
-        const QVariant sizeA = a.fileSize();
-        const QVariant sizeB = b.fileSize();
-        if (!sizeA.isNull() && !sizeB.isNull()) {
-            const quint64 x = sizeA.toULongLong();
-            const quint64 y = sizeB.toULongLong();
-            r = y < x ? -1 : (y > x ? 1 : 0);
-        }
-    } else if (sortKey == SortByStatus) {
-        r = sign(b.statusLevel(), a.statusLevel());
-    } else if (sortKey == SortByDocType) {
-        r = sign(a.docType(), b.docType());
-        if (r == 0)
-            r = sign(a.docSubType(), b.docSubType());
-    } else if (sortKey == SortByShouldCollect) {
-        r = sign(b.shouldCollect() ? 1 : 0, a.shouldCollect() ? 1 : 0);
-    } else if (sortKey == SortByDateModified) {
-        const QVariant dateA = a.dateModified();
-        const QVariant dateB = b.dateModified();
-        if (!dateA.isNull() && !dateB.isNull())
-            r = KSDate::compare(dateB.value<KSDate>(), dateA.value<KSDate>());
-    }
-    if (r != 0)
-        return r;
-    return compareByName(a, b);
+    const KSDocFileSortKey::Rule rule = KSDocFileSortKey::ruleFor(sortKey);
+    return compareDocFileSortKeys(KSDocFileSortKey::of(a, rule), KSDocFileSortKey::of(b, rule));
 }
 
 QString localizedDocTypeName(int32_t docType)

@@ -5,6 +5,7 @@
 // None keeps state; all run on any thread.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -20,6 +21,28 @@ class KSDocFile;
 //   SortByDateModified  newest first (either date absent: by name)
 // Ties of the other keys go by name.
 int compareDocFiles(const KSDocFile &a, const KSDocFile &b, const QString &sortKey);
+
+// What compareDocFiles reads of one entry for one key, taken once: a sort of n entries then folds
+// each name once rather than twice in each of its n log n comparisons. Valid while the entry is
+// unchanged, so it lives no longer than one sort.
+struct KSDocFileSortKey {
+    enum class Rule { Name, FileSize, Status, DocType, ShouldCollect, DateModified };
+    static Rule ruleFor(const QString &sortKey);
+    static KSDocFileSortKey of(const KSDocFile &entry, Rule rule);
+
+    Rule rule = Rule::Name;
+    bool isGroup = false;
+    bool hasName = false;
+    QString foldedName;
+    // The value of the rule's own key; absent sizes and dates fall back to the name.
+    bool hasValue = false;
+    quint64 size = 0;
+    double seconds = 0;
+    qint64 level = 0;
+    qint64 subLevel = 0;
+};
+// compareDocFiles over two keys of one rule.
+int compareDocFileSortKeys(const KSDocFileSortKey &a, const KSDocFileSortKey &b);
 
 // Case-insensitive comparison of two texts as the platform does it: canonical equivalents (NFC)
 // and case variants compare equal. -1, 0 or 1.

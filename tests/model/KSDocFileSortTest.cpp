@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kestora::test;
 
@@ -140,6 +141,35 @@ TEST(StableSort, TiedEntriesKeepTheirOrder)
     ksStableSortDocFiles(list, SortByName);
     const KSDocFileList expected = {before[1], before[2], before[0], before[3], before[5], before[4]};
     EXPECT_EQ(list, expected);
+}
+
+TEST(StableSort, EachSortReadsTheEntriesAsTheyAreThen)
+{
+    // Every key of every entry is read once a sort: a sort after a change sees the change.
+    const struct {
+        QString key;
+        std::function<void(KSDocFile &)> change;
+    } cases[] = {
+        {SortByName, [](KSDocFile &e) { e.setName(QStringLiteral("zz")); }},
+        {SortByFileSize, [](KSDocFile &e) { e.setAttribute(QVariant::fromValue<quint64>(0), KSAttrKeyFileSize); }},
+        {SortByStatus, [](KSDocFile &e) { e.setStatusLevel(KSStatusLevelOK); }},
+        {SortByDocType, [](KSDocFile &e) { e.setDocType(KSDocTypeFont); }},
+        {SortByShouldCollect, [](KSDocFile &e) { e.setShouldCollect(false); }},
+        {SortByDateModified, [](KSDocFile &e) { e.setAttribute(QVariant::fromValue(KSDate(1.0)), KSAttrKeyDateModified); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        // "a" goes first under every key until it changes; then it goes last.
+        KSDocFileList list = {make({"a", KSDocTypeImage, 0, 900, 17, true, 9000.0}),
+                              make({"b", KSDocTypeImage, 0, 500, 8, true, 5000.0}),
+                              make({"c", KSDocTypeImage, 0, 100, 7, true, 1000.0})};
+        const KSDocFileRef first = list.front();
+        ksStableSortDocFiles(list, c.key);
+        ASSERT_EQ(list.front(), first);
+        c.change(*first);
+        ksStableSortDocFiles(list, c.key);
+        EXPECT_EQ(list.back(), first);
+    }
 }
 
 TEST(StableSort, MixedGroupsAndEntriesStayAPermutationInGroupOrder)
