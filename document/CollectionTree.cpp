@@ -3,6 +3,7 @@
 #include "model/KSDocFileFunctions.h"
 #include "platform/core/Localization.h"
 #include "platform/core/Paths.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/Files.h"
 
 #include <QHash>
@@ -103,6 +104,7 @@ CollectionTree::CollectionTree()
 
 CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
 {
+    const kestora::platform::FileFactsPass facts;
     std::fill(std::begin(m_changed), std::end(m_changed), false);
     m_owned.clear();
     const KSDocFileRef groups[3] = {m_documents, m_images, m_fonts};
@@ -362,6 +364,8 @@ KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::v
 
 void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames)
 {
+    // Each entry's file is looked at once a pass, however many rounds and entries ask.
+    const kestora::platform::FileFactsPass facts;
     KSDocFileList all;
     for (const KSDocFileRef &document : docFiles) {
         if (!document)
@@ -408,4 +412,28 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
 void scanDocFilesForErrors(const KSDocFileList &docFiles)
 {
     scanDocFilesForErrors(docFiles, resolvedCollectionFolderNames(QString(), QString()));
+}
+
+bool EntriesSnapshot::holds(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames) const
+{
+    // An entry that went away moved the count, so an address met again is the same entry.
+    if (!m_valid || m_generation != KSDocFile::generation() || !(m_folderNames == folderNames)
+        || m_docFiles.size() != docFiles.size())
+        return false;
+    for (size_t i = 0; i < docFiles.size(); ++i) {
+        if (m_docFiles[i] != docFiles[i].get())
+            return false;
+    }
+    return true;
+}
+
+void EntriesSnapshot::record(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames)
+{
+    m_valid = true;
+    m_generation = KSDocFile::generation();
+    m_folderNames = folderNames;
+    m_docFiles.clear();
+    m_docFiles.reserve(docFiles.size());
+    for (const KSDocFileRef &document : docFiles)
+        m_docFiles.push_back(document.get());
 }

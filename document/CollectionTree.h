@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CollectionTree {
 public:
@@ -116,3 +117,22 @@ QString collectablePrinterFontPath(const KSDocFile &font);
 void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames);
 // The same with the folder names a collect uses when no custom names are set.
 void scanDocFilesForErrors(const KSDocFileList &docFiles);
+
+// What a result worked out from a document list (the status pass, a rebuild, the window's reload)
+// was worked out from: it still holds while no entry anywhere changed (KSDocFile::generation),
+// the list holds the same entries in the same order and the folder names are the same. Files on
+// disk are not looked at: forget() whenever they may have changed unseen (the application came
+// back to the front), and the next pass runs in full.
+class EntriesSnapshot {
+public:
+    bool holds(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames = {}) const;
+    // Right after the result was worked out.
+    void record(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames = {});
+    void forget() { m_valid = false; }
+
+private:
+    bool m_valid = false;
+    quint64 m_generation = 0;
+    std::vector<const KSDocFile *> m_docFiles;
+    KSCollectionFolderNames m_folderNames;
+};

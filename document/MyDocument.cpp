@@ -15,6 +15,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/core/Localization.h"
 #include "platform/core/MainThread.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/MacFile.h"
 #include "platform/fonts/FontFolderWatcher.h"
 #include "platform/ui/DocumentController.h"
@@ -594,6 +595,8 @@ void MyDocument::appMadeActive(const Notification &notification)
 {
     const bool fontDatabaseChanged = notification.name == kestora::platform::kATSDBChangedNotification
                                      || notification.name == kestora::platform::kATSDBChanged256Notification;
+    // Files may have come, gone or changed meanwhile: the next pass looks at each of them again.
+    m_statusPass.forget();
     // A scan or collect works on the entries: the check waits for its end (at once when none runs),
     // and asked for twice meanwhile it runs once.
     QPointer<MyDocument> self(this);
@@ -804,7 +807,12 @@ void MyDocument::updateCollectionFiles()
 
 void MyDocument::rebuildCollectionTree()
 {
-    scanDocFilesForErrors(m_docFiles, resolvedCollectionFolderNames(defaults()));
+    const KSCollectionFolderNames folderNames = resolvedCollectionFolderNames(defaults());
+    if (m_rebuildOnlyIfChanged && m_builtTree.holds(m_docFiles, folderNames))
+        return;
+    // The pass and the tree see the files alike.
+    const kestora::platform::FileFactsPass facts;
+    scanDocFilesForErrors(m_docFiles, folderNames);
     QLabel *footer = fileFooterText();
     if (footer) {
         // The rebuild runs inside one event: the busy state is drawn now, not at the end of it.
@@ -823,6 +831,8 @@ void MyDocument::rebuildCollectionTree()
         m_ui->collectButton->setEnabled(update.collectEnabled);
         m_ui->collectSeparatelyButton->setVisible(!update.collectSeparatelyHidden);
     }
+    m_statusPass.record(m_docFiles, folderNames);
+    m_builtTree.record(m_docFiles, folderNames);
 }
 
 void MyDocument::scanDocumentsInArray(const KSDocFileList &docFiles)
@@ -863,11 +873,18 @@ void MyDocument::refreshWindow()
     }
     updateInfoPane();
     validateToolbarItems();
+    m_shownEntries.record(m_docFiles);
 }
 
 void MyDocument::updateUI()
 {
-    scanDocFilesForErrors(m_docFiles);
+    // A click changes no entry: the levels of the last pass stand, and the pass runs again once
+    // something changed (or the files may have, see appMadeActive).
+    const KSCollectionFolderNames folderNames = resolvedCollectionFolderNames(QString(), QString());
+    if (!m_statusPass.holds(m_docFiles, folderNames)) {
+        scanDocFilesForErrors(m_docFiles, folderNames);
+        m_statusPass.record(m_docFiles, folderNames);
+    }
     if (m_outlines)
         m_outlines->reloadDocuments();
     updateInfoPane();
@@ -946,7 +963,9 @@ QMainWindow *MyDocument::makeWindow()
     connect(m_ui->collectButton, &QPushButton::clicked, this, [this] { collectFiles(); });
 
     awakeFromNib();
-    refreshWindow();
+    // Opening a collection file has shown its tree on the way.
+    if (!m_shownEntries.holds(m_docFiles))
+        refreshWindow();
     return window;
 }
 
@@ -1001,18 +1020,7 @@ void MyDocument::makeContextMenu(QWidget *parent)
 
 void MyDocument::selectionDidChange()
 {
-    // The reload runs after the outline has finished its own selection change (which still
-    // holds rows of the tree a reload lets go); several changes in one turn reload once.
-    if (m_updateUIPending)
-        return;
-    m_updateUIPending = true;
-    QPointer<MyDocument> self(this);
-    kestora::platform::MainThread::later([self] {
-        if (!self)
-            return;
-        self->m_updateUIPending = false;
-        self->updateUI();
-    });
+    updateUI();
 }
 
 void MyDocument::currentEntryChanged()
@@ -1080,7 +1088,10 @@ void MyDocument::windowDidLoad()
 {
     m_windowPtr = window();
     hooks().initToolbar(*this);
+    // The tree built while the window's contents loaded is the one this would build again.
+    m_rebuildOnlyIfChanged = true;
     updateCollectionFiles();
+    m_rebuildOnlyIfChanged = false;
     hooks().setImageFlowVisible(*this, defaults().boolForKey(kDocumentsOpenWithCoverFlow), false);
     // A collection opened while the application is already in front gets the check that
     // activation runs, or files saved again meanwhile would not be noticed until the next switch.

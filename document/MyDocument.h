@@ -269,7 +269,11 @@ private:
     QPointer<DocumentDrawer> m_drawer;
     QPointer<QMenu> m_contextMenu;
     bool m_expandedEntriesRestored = false;
-    bool m_updateUIPending = false;
+    // What the last status pass, the last rebuild and the last window refresh were done over.
+    EntriesSnapshot m_statusPass;
+    EntriesSnapshot m_builtTree;
+    EntriesSnapshot m_shownEntries;
+    bool m_rebuildOnlyIfChanged = false;
     QPointer<NotesSheet> m_notesSheet;
     std::unique_ptr<CollectPrompts> m_collectPrompts;
     std::unique_ptr<CollectOperation> m_collect;

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <functional>
 
 namespace paths = kestora::platform::paths;
 
@@ -506,4 +507,79 @@ TEST_F(TreeTest, AFolderPlacedAsAnImageCountsAtItsTreesSize)
     rebuild();
     ASSERT_EQ(tree.imagesGroup()->children().size(), 2u);
     EXPECT_EQ(tree.totalCollSize(), 100u + 10000u + 500u);
+}
+
+// --- What passes keep ----------------------------------------------------------------------------
+
+TEST_F(TreeTest, EachPassSeesTheFilesAsTheyAreNow)
+{
+    // A pass looks at each file once; the next pass must look again.
+    const KSDocFileRef a = document(QStringLiteral("a.ai"));
+    const KSDocFileRef b = document(QStringLiteral("b.ai"));
+    const KSDocFileRef shared = font(a, QStringLiteral("Shared"), QStringLiteral("fonts/Shared.otf"), KSDocSubTypeOpenTypeFont);
+    const KSDocFileRef alsoShared = font(b, QStringLiteral("Shared"), QStringLiteral("fonts/Shared.otf"), KSDocSubTypeOpenTypeFont);
+    const KSDocFileRef logo = image(a, QStringLiteral("links/logo.tif"));
+    rebuild();
+    ASSERT_EQ(shared->statusLevel(), KSStatusLevelOK);
+    ASSERT_EQ(logo->statusLevel(), KSStatusLevelOK);
+
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("fonts/Shared.otf"))));
+    rebuild();
+    EXPECT_EQ(shared->statusLevel(), KSStatusLevelMissing);
+    EXPECT_EQ(alsoShared->statusLevel(), KSStatusLevelMissing);
+    EXPECT_EQ(tree.fontsGroup()->numberOfChildren(), 0) << "a missing font is no file to collect";
+
+    // Re-pointed at a file that is there, and back at one that is not.
+    file(QStringLiteral("fonts/Moved.otf"));
+    shared->setPath(path(QStringLiteral("fonts/Moved.otf")));
+    logo->setPath(path(QStringLiteral("links/gone.tif")));
+    rebuild();
+    EXPECT_EQ(shared->statusLevel(), KSStatusLevelOK);
+    EXPECT_EQ(alsoShared->statusLevel(), KSStatusLevelMissing);
+    EXPECT_EQ(logo->statusLevel(), KSStatusLevelMissing);
+    EXPECT_EQ(names(tree.fontsGroup()), QStringList{QStringLiteral("Moved.otf")});
+    EXPECT_EQ(tree.imagesGroup()->numberOfChildren(), 0);
+
+    file(QStringLiteral("links/gone.tif"));
+    rebuild();
+    EXPECT_EQ(logo->statusLevel(), KSStatusLevelOK);
+    EXPECT_EQ(names(tree.imagesGroup()), QStringList{QStringLiteral("gone.tif")});
+}
+
+TEST_F(TreeTest, ASnapshotHoldsUntilAnEntryTheListOrTheFolderNamesChange)
+{
+    const KSDocFileRef a = document(QStringLiteral("a.ai"));
+    const KSDocFileRef b = document(QStringLiteral("b.ai"));
+    const KSDocFileRef logo = image(a, QStringLiteral("logo.tif"));
+    const KSCollectionFolderNames names{QStringLiteral("Fonts"), QStringLiteral("Images")};
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, true},
+        {"an image ticked off", [&] { logo->setShouldCollect(false); }, false},
+        {"an image re-pointed", [&] { logo->setPath(path(QStringLiteral("elsewhere.tif"))); }, false},
+        {"a document's scan state", [&] { a->setNeedsScan(true); }, false},
+        {"a level set", [&] { b->setStatusLevel(KSStatusLevelMissing); }, false},
+        {"an entry added below", [&] { image(b, QStringLiteral("new.tif")); }, false},
+        {"an entry of another list gone", [] { (void)KSDocFile::create(); }, false},
+        {"the list reordered", [&] { std::swap(docFiles[0], docFiles[1]); }, false},
+        {"a document taken out", [&] { docFiles.pop_back(); }, false},
+        {"expanded, which nothing is worked out from", [&] { a->setIsExpanded(!a->isExpanded()); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EntriesSnapshot snapshot;
+        EXPECT_FALSE(snapshot.holds(docFiles, names)) << "nothing recorded yet";
+        snapshot.record(docFiles, names);
+        ASSERT_TRUE(snapshot.holds(docFiles, names));
+        EXPECT_FALSE(snapshot.holds(docFiles, {QStringLiteral("Fonts"), QStringLiteral("Links")}));
+        c.change();
+        EXPECT_EQ(snapshot.holds(docFiles, names), c.holds);
+        snapshot.record(docFiles, names);
+        snapshot.forget();
+        EXPECT_FALSE(snapshot.holds(docFiles, names));
+    }
 }

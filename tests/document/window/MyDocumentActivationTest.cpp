@@ -6,6 +6,7 @@
 #include "platform/fonts/FontFolderWatcher.h"
 #include "platform/ui/DocumentController.h"
 #include "tests/fixtures/fonts/FontFixture.h"
+#include "widgets/KSOutlineView.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -152,4 +153,42 @@ TEST_F(MyDocumentTest, CollectionOpenedWhileActiveGetsTheActivationCheck)
         EXPECT_GE(hooks->toolbars, 1);
         controller.closeAllDocuments();
     }
+}
+
+TEST_F(MyDocumentTest, AClickShowsEntriesChangedSinceAndActivationShowsFilesChangedOnDisk)
+{
+    auto doc = makeDocument();
+    doc->showWindows();
+    const KSDocFileRef a = doc->addDocument(makeFile(QStringLiteral("a.ai")));
+    const KSDocFileRef b = doc->addDocument(makeFile(QStringLiteral("b.ai")));
+    for (const KSDocFileRef &e : doc->docFiles())
+        e->setNeedsScan(false);
+    const KSDocFileRef photo =
+        KSDocFile::docFileWithPath(makeFile(QStringLiteral("photo.tif"), QByteArrayLiteral("II*\0")), KSDocTypeImage);
+    a->addChild(photo);
+    doc->updateCollectionFiles();
+    ASSERT_EQ(photo->statusLevel(), KSStatusLevelOK);
+    KSOutlineView *outline = doc->docOutlineView();
+    outline->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(outline->isFirstResponder());
+    const auto click = [&](const KSDocFileRef &entry) {
+        outline->selectItems({entry}, false);
+        ASSERT_EQ(doc->currDocFile(), entry);
+    };
+
+    // Re-pointed between two clicks: the next click shows it.
+    photo->setPath(path(QStringLiteral("gone.tif")));
+    click(b);
+    EXPECT_EQ(photo->statusLevel(), KSStatusLevelMissing);
+    photo->setPath(path(QStringLiteral("photo.tif")));
+    click(a);
+    EXPECT_EQ(photo->statusLevel(), KSStatusLevelOK);
+
+    // The file goes while the application is in the background: the first click after it came
+    // back shows it missing.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("photo.tif"))));
+    postActivation();
+    click(b);
+    EXPECT_EQ(photo->statusLevel(), KSStatusLevelMissing);
+    doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
