@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QPainter>
 
 #ifdef KESTORA_HAVE_QTDBUS
@@ -67,13 +69,27 @@ QIcon Workspace::iconForFile(const QString &path)
     return icon.isNull() ? provider.icon(QFileIconProvider::File) : icon;
 }
 
-QImage Workspace::iconImageForFile(const QString &path, int size)
+namespace {
+
+// What the desktop's file-type icon of a file depends on: whether it is there, the top folder,
+// a folder, else the file's type.
+QString iconKindOfFile(const QString &path)
 {
-    if (size <= 0)
-        return {};
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("missing");
+    if (info.isRoot())
+        return QStringLiteral("root");
+    if (info.isDir())
+        return QStringLiteral("folder");
+    static const QMimeDatabase types;
+    return types.mimeTypeForFile(info).name();
+}
+
+QImage drawIconImage(const QIcon &icon, int size)
+{
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const QIcon icon = iconForFile(path);
     QPixmap pixmap = icon.pixmap(QSize(size, size));
     if (pixmap.isNull()) {
         // An icon theme without the icon: a plain sheet rather than nothing at all.
@@ -88,6 +104,24 @@ QImage Workspace::iconImageForFile(const QString &path, int size)
     const QImage drawn = pixmap.toImage().scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&image);
     painter.drawImage((size - drawn.width()) / 2, (size - drawn.height()) / 2, drawn);
+    return image;
+}
+
+} // namespace
+
+QImage Workspace::iconImageForFile(const QString &path, int size)
+{
+    if (size <= 0)
+        return {};
+    // Files of one kind show one icon: it is drawn once and shared (a collection of ten thousand
+    // documents holds a few images, not a hundred thousand). Main thread only, as the icons are.
+    static QHash<QString, QImage> drawn;
+    const QString key = QString::number(size) + QLatin1Char(' ') + iconKindOfFile(path);
+    if (const auto known = drawn.constFind(key); known != drawn.cend())
+        return *known;
+    const QImage image = drawIconImage(iconForFile(path), size);
+    if (drawn.size() < 4096)
+        drawn.insert(key, image);
     return image;
 }
 

@@ -29,6 +29,19 @@ TEST_F(WorkspaceTest, IconImagesHaveTheRequestedSizeAndAreDrawn)
     EXPECT_TRUE(Workspace::iconImageForFile(file, -4).isNull());
 }
 
+TEST_F(WorkspaceTest, FilesOfOneKindShareOneIconImage)
+{
+    const QString a = path(QStringLiteral("a.txt"));
+    const QString b = path(QStringLiteral("b.txt"));
+    ASSERT_TRUE(test::writeFile(a, "one"));
+    ASSERT_TRUE(test::writeFile(b, "two"));
+    const QImage first = Workspace::iconImageForFile(a, 64);
+    EXPECT_EQ(Workspace::iconImageForFile(b, 64).cacheKey(), first.cacheKey()) << "drawn once for both";
+    EXPECT_EQ(Workspace::iconImageForFile(b, 32).size(), QSize(32, 32));
+    EXPECT_NE(Workspace::iconImageForFile(b, 32).cacheKey(), first.cacheKey());
+    EXPECT_NE(Workspace::iconImageForFile(root(), 64).cacheKey(), first.cacheKey()) << "a folder is another kind";
+}
+
 TEST_F(WorkspaceTest, NothingIsRevealedOrOpenedForFilesThatAreNotThere)
 {
     EXPECT_FALSE(Workspace::revealInFileManager(path(QStringLiteral("missing"))));
