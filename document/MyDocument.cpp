@@ -615,6 +615,8 @@ void MyDocument::atsDBChangedHandler(const Notification &notification)
 
 bool MyDocument::recheckFiles(bool fontDatabaseChanged)
 {
+    // Thousands of font entries share a few files.
+    const kestora::platform::FileFactsPass facts;
     bool changed = false;
     for (const KSDocFileRef &doc : m_docFiles) {
         if (dateDiffersFromFile(*doc)) {

@@ -909,17 +909,17 @@ void KSDocFile::updateFileInfo()
     if (!attributes)
         return;
 
-    const MacFile macFile(resolved);
+    const MacFile::Summary mac = MacFile(resolved).summary();
     quint64 size = attributes->size;
-    if (const std::optional<quint64> fork = macFile.resourceForkSize()) {
+    if (const std::optional<quint64> fork = mac.resourceForkSize) {
         const quint64 max = quint64(std::numeric_limits<qint64>::max());
         size = (size > max - std::min(*fork, max)) ? max : size + *fork;
     }
     quint32 type = attributes->hfsTypeCode;
     quint32 creator = attributes->hfsCreatorCode;
-    if (type == 0 && creator == 0) {
-        type = macFile.typeCode();
-        creator = macFile.creatorCode();
+    if (type == 0 && creator == 0 && mac.finderInfo) {
+        type = mac.finderInfo->typeCode();
+        creator = mac.finderInfo->creatorCode();
     }
 
     setAttribute(QVariant::fromValue<quint64>(size), KSAttrKeyFileSize);

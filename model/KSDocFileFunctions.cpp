@@ -6,6 +6,8 @@
 #include "platform/files/Files.h"
 #include "platform/files/MacFile.h"
 
+#include <algorithm>
+
 
 namespace paths = kestora::platform::paths;
 using kestora::platform::localizedString;
@@ -33,6 +35,10 @@ namespace {
 // "SS", "ﬁ" to "FI") that per-character folding lacks; the result is composed again.
 QString folded(const QString &text)
 {
+    // Plain ASCII is composed already and folds to its lower case: most file names take this way.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.toLower();
     return text.normalized(QString::NormalizationForm_C)
         .toUpper()
         .toLower()

@@ -84,6 +84,8 @@ struct MacFile::Found {
     std::optional<QByteArray> fork;
     std::optional<quint64> forkSize;
     Source forkSource = Source::None;
+    // A sidecar was there but did not read whole: its entry table alone may still tell the fork.
+    bool sidecarUnread = false;
 };
 
 MacFile::MacFile(const QString &path)
@@ -224,8 +226,10 @@ MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
         return found;
     const AppleDoubleResult parsed = readWhole ? parseAppleDouble(*bytes)
                                                : parseAppleDoubleHeader(*bytes, quint64(sidecarSize));
-    if (!parsed.value)
+    if (!parsed.value) {
+        found.sidecarUnread = readWhole;
         return found;
+    }
     if (!found.finderInfo && parsed.value->finderInfo) {
         found.finderInfo = parsed.value->finderInfo;
         found.finderInfoSource = source;
@@ -238,6 +242,15 @@ MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
         }
     }
     return found;
+}
+
+MacFile::Summary MacFile::summary() const
+{
+    const Found found = find(true, false);
+    Summary summary{found.finderInfo, found.forkSize};
+    if (!summary.resourceForkSize && found.sidecarUnread)
+        summary.resourceForkSize = resourceForkSize();
+    return summary;
 }
 
 std::optional<FinderInfo> MacFile::finderInfo() const

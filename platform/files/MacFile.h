@@ -73,6 +73,14 @@ public:
     // One resource's bytes ('PICT' 256 for a preview); nullopt when the fork has no such resource.
     std::optional<QByteArray> resourceData(quint32 type, qint16 id) const;
 
+    // The Finder info and the fork's size together, from one look where the sources allow (a
+    // file's information needs both).
+    struct Summary {
+        std::optional<FinderInfo> finderInfo;
+        std::optional<quint64> resourceForkSize;
+    };
+    Summary summary() const;
+
     // What NSHFSTypeOfFile answers: the quoted type code of the file, null when it has none.
     static QString hfsTypeOfFile(const QString &path) { return MacFile(path).typeText(); }
 
