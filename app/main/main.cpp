@@ -2,6 +2,7 @@
 #include "app/FirstPaintReporter.h"
 #include "app/KSAssetsCatalogServer.h"
 #include "app/LicenseAgreementController.h"
+#include "app/WorkspaceImageProvider.h"
 #include "document/CompatibilityPanel.h"
 #include "document/MyDocument.h"
 #include "model/KSDocFileServices.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/DocumentController.h"
 #include "platform/ui/SingleInstance.h"
 #include "platform/ui/StandardMenus.h"
-#include "platform/ui/Workspace.h"
 #include "platform/webview/WebEngineView.h"
 
 #include <QApplication>
@@ -26,28 +26,6 @@
 #include <memory>
 
 using namespace kestora;
-
-namespace {
-
-// The entries' icons come from the desktop's file-type icons, which only the main thread may ask
-// for; a worker that needs one waits for the main thread to fetch it.
-class WorkspaceImageProvider : public KSImageProvider {
-public:
-    QImage iconForFile(const QString &path) override
-    {
-        QImage image;
-        platform::MainThread::runAndWait(
-            [&] { image = platform::Workspace::iconImageForFile(path, KSDocFile::IconSize); });
-        return image;
-    }
-    QImage namedImage(const QString &name) override
-    {
-        const QString path = platform::Bundle::main().pathForResource(name);
-        return path.isEmpty() ? QImage() : QImage(path);
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {

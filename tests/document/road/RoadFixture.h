@@ -3,6 +3,7 @@
 // A collection window over generated Illustrator documents that use fixture fonts and place
 // images: what the end-to-end tests of the window's commands start from.
 
+#include "app/WorkspaceImageProvider.h"
 #include "widgets/KSOutlineView.h"
 #include "document/ScanOrchestrator.h"
 #include "inspection/VDDocumentScanner.h"
@@ -88,6 +89,9 @@ class RoadTest : public MyDocumentTest {
 protected:
     RoadTest()
     {
+        // Screenshots show the entries' icons as the application does.
+        if (!screenshotFolder().isEmpty())
+            KSDocFileServices::setImageProvider(&m_icons);
         prompts = roadPrompts;
         defaults().setBool(QStringLiteral("Scan for Embedded Images"), true);
         defaults().setBool(QStringLiteral("Scan Placed Images For Fonts"), true);
@@ -100,6 +104,8 @@ protected:
         m_sheetShot.reset();
         document.reset();
         platform::FontRegistry::setShared(nullptr);
+        if (KSDocFileServices::imageProvider() == &m_icons)
+            KSDocFileServices::setImageProvider(nullptr);
     }
 
     // The document with the scanning hooks the application uses, its window shown.
@@ -221,6 +227,7 @@ protected:
     std::unique_ptr<inspection::ScopedScannerServices> scannerScope;
     platform::ScopedObservation m_sheetShot;
     QString artPath, photoPath, posterPath, flyerPath;
+    WorkspaceImageProvider m_icons;
 };
 
 } // namespace kestora::test::road
