@@ -9,7 +9,7 @@ packages=(
   libexempi-dev exempi libplist-dev libpoppler-qt6-dev libmagick++-dev ghostscript
   libfontconfig-dev libfreetype-dev zlib1g-dev libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb xauth attr imagemagick desktop-file-utils xdg-utils locales fonts-urw-base35 fonts-dejavu-core fonts-liberation
+  xvfb xauth attr imagemagick xdotool desktop-file-utils xdg-utils locales fonts-urw-base35 fonts-dejavu-core fonts-liberation
   libicu-dev tzdata plocate qt6-webengine-dev poppler-utils
 )
 

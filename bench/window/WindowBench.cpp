@@ -9,7 +9,9 @@
 //                       outlines, each with the outline reloaded and painted;
 //       select-seconds: the median of a click on a document with its cross-selection into the
 //                       collection outline and the reload that follows it, painted;
-//       peak-rss-mb:    the peak resident memory of the process.
+//       peak-rss-mb:    the peak resident memory of the process;
+//     and beside each time the process's CPU time for the same span (open-cpu-seconds, the
+//     medians sort-cpu-seconds and select-cpu-seconds), which a busy machine inflates less.
 
 #include "bench/PeakMemory.h"
 #include "app/DefaultsTable.h"
@@ -29,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -105,6 +108,14 @@ double seconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The CPU time of the whole process so far, every thread's.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -176,6 +187,7 @@ int main(int argc, char **argv)
     // Open: read, lay out, rebuild the tree, show, first frame.
     QElapsedTimer timer;
     timer.start();
+    double cpuStart = cpuSeconds();
     kestora::platform::DocumentError error;
     if (!document.readFromData(bytes.value(), MyDocument::DocumentType, &error)) {
         std::fprintf(stderr, "cannot read the collection: %s\n", qPrintable(error.message));
@@ -190,6 +202,7 @@ int main(int argc, char **argv)
     while (painted.paints == 0 && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double openSeconds = seconds(timer);
+    const double openCpuSeconds = cpuSeconds() - cpuStart;
     if (document.docFiles().size() != size_t(n) || document.collFiles().empty()) {
         std::fputs("the window does not show the collection\n", stderr);
         return 1;
@@ -197,6 +210,7 @@ int main(int argc, char **argv)
 
     // Header clicks, each column that sorts, a few rounds.
     std::vector<double> sorts;
+    std::vector<double> sortsCpu;
     const struct {
         KSOutlineView *view;
         QString column;
@@ -209,22 +223,27 @@ int main(int argc, char **argv)
     for (int round = 0; round < 3; ++round) {
         for (const auto &h : headers) {
             timer.restart();
+            cpuStart = cpuSeconds();
             document.outlines()->shouldSelectTableColumn(h.view, h.column);
             h.view->viewport()->repaint();
             sorts.push_back(seconds(timer));
+            sortsCpu.push_back(cpuSeconds() - cpuStart);
         }
     }
 
     // Clicks on documents spread over the list, with what they mirror.
     std::vector<double> selects;
+    std::vector<double> selectsCpu;
     documents->setFocus(Qt::MouseFocusReason);
     const int clicks = 15;
     for (int c = 0; c < clicks; ++c) {
         const KSDocFileRef doc = document.docFiles()[size_t((long long)c * (n - 1) / std::max(1, clicks - 1))];
         timer.restart();
+        cpuStart = cpuSeconds();
         documents->selectItems({doc}, false);
         settle(document);
         selects.push_back(seconds(timer));
+        selectsCpu.push_back(cpuSeconds() - cpuStart);
         if (DocumentOutlines::selectedEntries(collection).size() < 2) {
             std::fputs("the click selected nothing in the collection outline\n", stderr);
             return 1;
@@ -235,6 +254,9 @@ int main(int argc, char **argv)
     std::printf("sort-seconds: %.6f\n", median(sorts));
     std::printf("select-seconds: %.6f\n", median(selects));
     std::printf("peak-rss-mb: %.1f\n", kestora::bench::peakRssMb());
+    std::printf("open-cpu-seconds: %.6f\n", openCpuSeconds);
+    std::printf("sort-cpu-seconds: %.6f\n", median(sortsCpu));
+    std::printf("select-cpu-seconds: %.6f\n", median(selectsCpu));
     document.updateChangeCount(kestora::platform::Document::Change::Cleared);
     return 0;
 }
