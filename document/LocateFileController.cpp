@@ -50,7 +50,9 @@ bool pathExists(const QString &path)
 
 LocateFileController::Delegate::~Delegate() = default;
 
-// The results table's rows: the current entry's hits, read afresh on every reload.
+// The results table's rows: the current entry's hits as they were at the last reload. Re-pointing
+// the entry drops its search while the delegate's questions are on screen; the rows keep showing
+// the hits until the next reload instead of turning blank.
 class LocateFileController::ResultsModel : public QAbstractTableModel {
 public:
     explicit ResultsModel(LocateFileController &owner) : QAbstractTableModel(&owner), m_owner(owner) {}
@@ -60,10 +62,12 @@ public:
     {
         if (!index.isValid())
             return {};
+        if (index.row() >= m_rows)
+            return {};
         if (role == KSTableView::ItemRole || (role == Qt::DisplayRole && index.column() == 1))
-            return m_owner.pathOfItemAtIndex(index.row());
+            return m_paths[index.row()];
         if (role == Qt::DecorationRole && index.column() == 0)
-            return m_owner.iconOfItemAtIndex(index.row());
+            return m_icons[index.row()];
         return {};
     }
     // Hits of the same search only ever grow: they are added as rows, so the selection stays.
@@ -72,20 +76,34 @@ public:
         const int rows = m_owner.numberOfRows();
         if (search && search == m_search && rows > m_rows) {
             beginInsertRows(QModelIndex(), m_rows, rows - 1);
+            take(m_rows, rows);
             m_rows = rows;
             endInsertRows();
         } else if (search != m_search || rows != m_rows) {
             beginResetModel();
             m_search = search;
+            m_paths.clear();
+            m_icons.clear();
+            take(0, rows);
             m_rows = rows;
             endResetModel();
         }
     }
 
 private:
+    void take(int from, int to)
+    {
+        for (int row = from; row < to; ++row) {
+            m_paths.append(m_owner.pathOfItemAtIndex(row));
+            m_icons.append(m_owner.iconOfItemAtIndex(row));
+        }
+    }
+
     LocateFileController &m_owner;
     const FileSearch *m_search = nullptr;
     int m_rows = 0;
+    QStringList m_paths;
+    QVariantList m_icons;
 };
 
 // The sheet's window: Esc and the close button go through cancel, so the sheet always ends with

@@ -29,17 +29,20 @@ namespace {
 
 class FakeDelegate : public LocateFileController::Delegate {
 public:
-    bool locateFileControllerPathCouldNotBeSet(LocateFileController &, const QString &path,
+    bool locateFileControllerPathCouldNotBeSet(LocateFileController &controller, const QString &path,
                                                const KSDocFileRef &entry) override
     {
         handed.append(path);
-        if (refuse)
-            return true;
-        entry->setPath(path);
-        entry->updateFileInfo();
-        return false;
+        if (!refuse) {
+            entry->setPath(path); // drops the entry's search, as the document's re-pointing does
+            entry->updateFileInfo();
+        }
+        QAbstractItemModel *rows = controller.resultsTableView()->model();
+        shown.append(rows->rowCount() > 0 ? rows->data(rows->index(0, 1)).toString() : QString());
+        return refuse;
     }
     QStringList handed;
+    QStringList shown; // the results table's first row while the delegate had the path
     bool refuse = false;
 };
 
@@ -292,6 +295,7 @@ TEST_F(LocateFileControllerTest, ChosenHitGoesToTheDelegateAndTheLastOneEndsTheS
     delegate.refuse = false;
     controller->useSelectedItem();
     EXPECT_EQ(delegate.handed, (QStringList{hit, hit}));
+    EXPECT_EQ(delegate.shown, (QStringList{hit, hit})) << "the chosen hit stays shown behind the delegate's questions";
     EXPECT_EQ(controller->missingDocFiles(), KSDocFileList{entries[1]}) << "the found entry drops out";
     EXPECT_EQ(controller->missingDocFileIndex(), 0);
     EXPECT_EQ(endedWith, 0);
