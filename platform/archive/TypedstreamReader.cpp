@@ -750,37 +750,26 @@ private:
         using M = ArchiveValue::Mutability;
         switch (cls) {
         case FoundationClass::String:
-        case FoundationClass::MutableString: {
-            std::string_view text;
-            bool nil = false;
-            if (!expectGroupType("+") || !step() || !readUnsharedBytes(text, nil))
-                return false;
-            out = ArchiveValue::string(nil ? QString() : textOf(text),
-                                       cls == FoundationClass::MutableString ? M::Mutable : M::Immutable);
-            m_objects[number].value = out;
-            return true;
-        }
-        case FoundationClass::Number: {
-            std::optional<QByteArray> objCType;
-            if (!expectGroupType("*") || !step() || !readCString(objCType))
-                return false;
-            if (!objCType || objCType->size() != 1 || !isNumberType(objCType->front()))
-                return refuse(QStringLiteral("NSNumber of objCType \"%1\"")
-                                  .arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
-            if (!expectGroupType(std::string_view(objCType->constData(), 1)))
-                return false;
-            TypeNode scalar;
-            scalar.code = objCType->front();
-            if (!readValue(scalar, out, depth))
-                return false;
-            m_objects[number].value = out;
-            return true;
-        }
+        case FoundationClass::MutableString:
+        case FoundationClass::Number:
         case FoundationClass::Date: {
-            double seconds = 0;
-            if (!expectGroupType("d") || !step() || !readFloat(true, seconds))
+            // Read as a leaf, then made from what it holds: one reading of these groups.
+            ArchiveItem leaf;
+            InPlace inPlace;
+            inPlace.leaf = &leaf;
+            if (!readLeafInPlace(cls, number, inPlace, depth))
                 return false;
-            out = ArchiveValue::date(seconds);
+            switch (leaf.kind()) {
+            case ArchiveValue::Kind::String:
+                out = ArchiveValue::string(leaf.toString(), leaf.isMutable() ? M::Mutable : M::Immutable);
+                break;
+            case ArchiveValue::Kind::Number:
+                out = ArchiveValue::number(leaf.toNumber());
+                break;
+            default:
+                out = ArchiveValue::date(leaf.dateSeconds());
+                break;
+            }
             m_objects[number].value = out;
             return true;
         }
