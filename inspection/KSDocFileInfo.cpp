@@ -2,27 +2,23 @@
 
 #include "model/KSDocFile.h"
 #include "model/KSDocFileServices.h"
-#include "platform/files/Files.h"
-
-#include <QFileInfo>
+#include "platform/files/PosixFile.h"
 
 KSFileStamp KSFileStamp::ofFile(const QString &path)
 {
     if (path.isEmpty())
         return {};
-    // The record describes what the path leads to, so a replaced link target is a change too.
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return {};
-    const std::optional<kestora::platform::FileAttributes> attributes = kestora::platform::files::attributesOfItem(target);
-    if (!attributes)
+    // Followed through links: the record describes what the path leads to, so a replaced link
+    // target is a change too. Asked on every request, so a plain status and nothing more.
+    kestora::platform::posix::Status status;
+    if (kestora::platform::posix::status(path, true, &status) != 0)
         return {};
     KSFileStamp stamp;
     stamp.exists = true;
-    stamp.size = attributes->size;
-    stamp.modifiedSeconds = attributes->modificationDate.seconds;
-    stamp.modifiedNanoseconds = attributes->modificationDate.nanoseconds;
-    stamp.inode = attributes->systemFileNumber;
+    stamp.size = quint64(status.st.st_size);
+    stamp.modifiedSeconds = status.st.st_mtim.tv_sec;
+    stamp.modifiedNanoseconds = quint32(status.st.st_mtim.tv_nsec);
+    stamp.inode = quint64(status.st.st_ino);
     return stamp;
 }
 

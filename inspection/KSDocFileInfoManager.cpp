@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <atomic>
 #include <list>
 
 using kestora::platform::NotificationCenter;
@@ -30,6 +31,11 @@ QString cacheKey(const KSDocFileInfo &record)
 {
     return cacheKey(record.docType(), record.docSubType(), record.path(), record.name());
 }
+
+// The pool hands a load to its thread under Qt's own lock, which the thread checker cannot see
+// (Qt is not instrumented): each load is published through this counter as well, so what it
+// captured is seen as written before the pool thread reads it.
+std::atomic<unsigned> loadHandOff{0};
 
 const QString *const kNotificationNames[] = {&KSDocFileInfoDataIsAvailable, &KSDocFileInfoDataFailed,
                                              &KSDocFileInfoPreviewIsAvailable, &KSDocFileInfoPreviewFailed};
@@ -121,7 +127,14 @@ KSDocFileInfoManager::KSDocFileInfoManager(Options options)
         context->execute = std::move(options.execute);
     } else {
         QThreadPool *pool = &m_pool;
-        context->execute = [pool](std::function<void()> task) { pool->start(std::move(task)); };
+        context->execute = [pool](std::function<void()> task) {
+            std::function<void()> published = [task = std::move(task)] {
+                loadHandOff.load(std::memory_order_acquire);
+                task();
+            };
+            loadHandOff.fetch_add(1, std::memory_order_release);
+            pool->start(std::move(published));
+        };
     }
     if (options.toMainThread)
         context->toMainThread = std::move(options.toMainThread);

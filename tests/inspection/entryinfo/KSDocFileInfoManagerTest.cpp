@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QThread>
 
@@ -283,6 +284,46 @@ TEST_F(KSDocFileInfoFileTest, AChangedFileGetsANewRecordAndTheOldOneIsNoLongerCu
     // A file that went away counts as changed as well.
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_NE(m.manager->docFileInfoForDocFile(*entry), second);
+}
+
+TEST_F(KSDocFileInfoFileTest, SizeTimeAndInodeEachTellAChange)
+{
+    const QDateTime then(QDate(2020, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    const auto setTime = [](const QString &file, const QDateTime &time) {
+        QFile f(file);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
+    };
+    struct Case {
+        const char *what;
+        std::function<bool(const QString &file)> change;
+        bool renewed;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QString &) { return true; }, false},
+        {"the same bytes written again at the same time",
+         [&](const QString &file) { return kestora::test::writeFile(file, "abc") && setTime(file, then); }, false},
+        {"another size", [&](const QString &file) { return kestora::test::writeFile(file, "abcd") && setTime(file, then); }, true},
+        {"another time", [&](const QString &file) { return setTime(file, then.addSecs(1)); }, true},
+        {"another file of the same size and time put in its place",
+         [&](const QString &file) {
+             const QString other = file + QStringLiteral(".new");
+             return kestora::test::writeFile(other, "xyz") && setTime(other, then) && QFile::remove(file)
+                 && QFile::rename(other, file);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("art.tif"));
+        QFile::remove(file);
+        ASSERT_TRUE(kestora::test::writeFile(file, "abc") && setTime(file, then));
+        ManualManager m;
+        const KSDocFileRef entry = image(file);
+        // Held, so the old record cannot hand its address to the new one.
+        const KSDocFileInfoRef before = m.manager->docFileInfoForDocFile(*entry);
+        ASSERT_TRUE(c.change(file));
+        EXPECT_EQ(m.manager->docFileInfoForDocFile(*entry) != before, c.renewed);
+    }
 }
 
 TEST(KSDocFileInfoManager, AnInvalidatedRecordStillFinishesButIsNotCurrent)
