@@ -141,4 +141,55 @@ std::optional<TiffResolution> readPsdResolution(const QByteArray &bytes)
     return std::nullopt;
 }
 
+std::optional<QSize> readPsdPixelSize(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("8BPS") || !has(bytes, 0, kPsdHeaderSize))
+        return std::nullopt;
+    const quint32 version = big16(bytes, 4);
+    const quint32 channels = big16(bytes, 12);
+    const quint32 height = big32(bytes, 14);
+    const quint32 width = big32(bytes, 18);
+    const quint32 depth = big16(bytes, 22);
+    // The format's own limits: 30,000 pixels a side, 300,000 in a large document.
+    const quint32 maxSide = version == 2 ? 300000 : 30000;
+    if ((version != 1 && version != 2) || channels < 1 || channels > 56 || width < 1 || height < 1
+        || width > maxSide || height > maxSide || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+        return std::nullopt;
+    return QSize(int(width), int(height));
+}
+
+std::optional<PngFacts> readPngFacts(const QByteArray &bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1A\n", 8);
+    constexpr qint64 kIhdrAt = 8;
+    if (!bytes.startsWith(signature) || !has(bytes, kIhdrAt, 8 + 13) || big32(bytes, kIhdrAt) != 13
+        || bytes.mid(kIhdrAt + 4, 4) != "IHDR")
+        return std::nullopt;
+    const quint32 width = big32(bytes, kIhdrAt + 8);
+    const quint32 height = big32(bytes, kIhdrAt + 12);
+    if (width < 1 || height < 1 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return std::nullopt;
+    PngFacts facts;
+    facts.pixelSize = QSize(int(width), int(height));
+    // Each chunk: length, type, data, checksum.
+    for (qint64 at = kIhdrAt + 8 + 13 + 4; has(bytes, at, 8);) {
+        const qint64 length = big32(bytes, at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (type == "IDAT" || type == "IEND" || !has(bytes, at + 8, length))
+            break;
+        if (type == "pHYs" && length >= 9 && uchar(bytes[at + 8 + 8]) == 1) {
+            const auto dpi = [](quint32 perMetre) -> std::optional<double> {
+                if (perMetre == 0)
+                    return std::nullopt;
+                return std::round(perMetre * 0.0254 * 100.0) / 100.0;
+            };
+            facts.resolution.dpiWidth = dpi(big32(bytes, at + 8));
+            facts.resolution.dpiHeight = dpi(big32(bytes, at + 12));
+            break;
+        }
+        at += 8 + length + 4;
+    }
+    return facts;
+}
+
 } // namespace kestora::platform

@@ -8,6 +8,7 @@
 #include "platform/preview/TiffResolution.h"
 
 #include <QByteArray>
+#include <QSize>
 
 #include <optional>
 
@@ -23,5 +24,18 @@ std::optional<TiffResolution> readJpegResolution(const QByteArray &bytes);
 // vertical resolutions, which the format keeps in pixels per inch whatever unit it displays
 // them in; nullopt when the file has no such resource or it is cut short.
 std::optional<TiffResolution> readPsdResolution(const QByteArray &bytes);
+
+// The pixel size of a Photoshop file (or large-document file) from its header; nullopt when the
+// header is cut short or states no valid version, channel count, depth or size.
+std::optional<QSize> readPsdPixelSize(const QByteArray &bytes);
+
+// The facts of a PNG: the size in its IHDR chunk and the resolution of its pHYs chunk (per metre,
+// in pixels per inch; none for pHYs without unit). nullopt when the bytes hold no PNG signature
+// and whole IHDR chunk. Only the chunks before the image data are looked at.
+struct PngFacts {
+    QSize pixelSize;
+    TiffResolution resolution;
+};
+std::optional<PngFacts> readPngFacts(const QByteArray &bytes);
 
 } // namespace kestora::platform

@@ -161,8 +161,17 @@ TEST(EmbeddedResolution, EveryCutIsReadInBoundsOrRefused)
         readJpegResolution(jpeg.left(length));
     for (qsizetype length = 0; length < psd.size(); ++length)
         readPsdResolution(psd.left(length));
+    const QByteArray png = encodedImage(imageAtDpi(9, 7, 300, 300), "PNG");
+    for (qsizetype length = 0; length < png.size(); ++length)
+        readPngFacts(png.left(length));
+    for (qsizetype length = 0; length < 26; ++length) // the header's size
+        EXPECT_FALSE(readPsdPixelSize(psd.left(length)));
     EXPECT_TRUE(readJpegResolution(jpeg));
     EXPECT_TRUE(readPsdResolution(psd));
+    EXPECT_EQ(readPsdPixelSize(psd), QSize(20, 10));
+    ASSERT_TRUE(readPngFacts(png));
+    EXPECT_EQ(readPngFacts(png)->pixelSize, QSize(9, 7));
+    EXPECT_EQ(readPngFacts(png)->resolution.dpiWidth, 300.0);
     // Lengths that claim more than the file holds.
     QByteArray lying = psd;
     lying[30] = char(0x7F);
