@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -101,7 +102,11 @@ void VDWelcomeScreen::showWithRef(std::int32_t showRef)
 
     if (m_webViews)
         m_webView = m_webViews(m_ui->webViewArea);
-    if (m_webView) {
+    if (!m_webView) {
+        auto *note = new QLabel(platform::localizedString("The welcome page cannot be shown here."), m_ui->webViewArea);
+        note->setAlignment(Qt::AlignCenter);
+        m_ui->webViewLayout->addWidget(note);
+    } else {
         m_ui->webViewLayout->addWidget(m_webView->widget());
         m_webView->setNavigationPolicy(
             [this](const platform::WebView::Navigation &navigation) { return decidePolicyForNavigation(navigation); });

@@ -1,10 +1,13 @@
 #include "platform/webview/WebEngineView.h"
 
+#include <QByteArray>
 #include <QPointer>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace kestora::platform {
 
@@ -109,9 +112,25 @@ private:
 
 } // namespace
 
+bool engineCanStart()
+{
+    // As the administrator the engine starts only with its sandbox turned off, and otherwise
+    // ends the whole process; turning it off is the user's decision, never the application's.
+    if (geteuid() != 0)
+        return true;
+    return qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
 WebViewFactory webEngineViewFactory()
 {
-    return [](QWidget *parent) -> std::unique_ptr<WebView> { return std::make_unique<WebEngineView>(parent); };
+    return [](QWidget *parent) -> std::unique_ptr<WebView> {
+        if (!engineCanStart()) {
+            qWarning("Web view: the web engine does not run as the administrator with its sandbox on");
+            return nullptr;
+        }
+        return std::make_unique<WebEngineView>(parent);
+    };
 }
 
 } // namespace kestora::platform

@@ -8,7 +8,11 @@
 
 namespace kestora::platform {
 
-// The factory the application installs; the engine starts with the first view it makes.
+// Whether a view can be made here: as the administrator only when the user has turned the
+// engine's sandbox off (QTWEBENGINE_DISABLE_SANDBOX), since the engine would end the process.
+bool engineCanStart();
+// The factory the application installs; the engine starts with the first view it makes, and
+// none is made where engineCanStart says no.
 // QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts) must be set before the
 // QApplication is made.
 WebViewFactory webEngineViewFactory();

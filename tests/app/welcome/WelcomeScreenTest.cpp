@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QCoreApplication>
 #include <QWidget>
@@ -282,12 +283,22 @@ TEST_F(Welcome, AnUnreachablePageOrNoAddressShowsThePageFromTheResources)
     ASSERT_EQ(quiet.pages.size(), 1u);
 }
 
-TEST_F(Welcome, WithoutADelegateNothingShows)
+TEST_F(Welcome, WithoutADelegateNothingShowsAndWithoutAViewThePanelSaysSo)
 {
     VDWelcomeScreen lone(defaults, bundle, views.factory());
     lone.show(true);
     EXPECT_EQ(lone.panel(), nullptr);
     EXPECT_TRUE(views.made.empty());
+
+    VDWelcomeScreen viewless(defaults, bundle, [](QWidget *) { return std::unique_ptr<WebView>(); });
+    viewless.setDelegate(&delegate);
+    viewless.show(true);
+    ASSERT_NE(viewless.panel(), nullptr);
+    EXPECT_EQ(viewless.webView(), nullptr);
+    const QList<QLabel *> labels = viewless.panel()->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("The welcome page cannot be shown here."));
+    viewless.close();
 }
 
 TEST_F(Welcome, TheLaunchShowsThePanelWhenDueAndOnline)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kestora;
 using platform::WebView;
 using test::LoopbackHttpServer;
@@ -79,6 +81,28 @@ TEST_F(EngineView, ThePostCarriesItsBodyAsGivenAndFramesAreAskedAbout)
     EXPECT_EQ(recorder.asked[0].type, WebView::NavigationType::Other);
     for (const WebView::Navigation &n : recorder.asked)
         EXPECT_NE(n.url.path(), QStringLiteral("/page")) << "the view's own post needs no permission";
+}
+
+TEST(EngineStart, AsTheAdministratorOnlyWithTheSandboxTurnedOff)
+{
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool root = geteuid() == 0;
+    EXPECT_EQ(platform::engineCanStart(), !root);
+    EXPECT_EQ(platform::webEngineViewFactory()(nullptr) == nullptr, root) << "no view rather than an ended process";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    EXPECT_TRUE(platform::engineCanStart());
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    EXPECT_TRUE(platform::engineCanStart());
+    if (disable.isNull())
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    else
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    if (!flags.isNull())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 TEST_F(EngineView, AnUnreachablePageIsToldAndATextNeedsNoPermission)
