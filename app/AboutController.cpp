@@ -96,6 +96,21 @@ void AboutController::showWindow()
     exec();
 }
 
+void AboutController::showStartupWindow()
+{
+    m_isStartup = true;
+    updateUI();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void AboutController::done(int result)
+{
+    // A start-up window's session ends with it; the next showing is an ordinary modal run.
+    m_isStartup = false;
+    QDialog::done(result);
+}
+
 void AboutController::updateUI()
 {
     m_ui->verInfoField->setText(app::aboutVersionLine(m_bundle));

@@ -56,6 +56,9 @@ public:
 
     // Shows the window with a fresh version line and waits until it closes.
     void showWindow();
+    // The same window, modal to the application, but returning at once; nothing calls it.
+    void showStartupWindow();
+    bool isStartup() const { return m_isStartup; }
     void updateUI();
     void visitWebsiteAction();
 
@@ -63,10 +66,14 @@ public:
     class QLabel *verInfoField() const;
     class QAbstractButton *websiteButton() const;
 
+protected:
+    void done(int result) override;
+
 private:
     void windowDidLoad();
 
     const kestora::platform::Bundle &m_bundle;
     std::unique_ptr<Ui::About> m_ui;
     std::function<void()> m_websiteOpener;
+    bool m_isStartup = false;
 };

@@ -227,3 +227,17 @@ TEST(AboutWindow, APictureInAFramelessWindowThatAClickCloses)
     EXPECT_LT(std::abs(qRed(drawn.pixel(centre)) - qRed(picture.pixel(centre))), 24);
     EXPECT_LT(std::abs(qBlue(drawn.pixel(centre)) - qBlue(picture.pixel(centre))), 24);
 }
+
+TEST(AboutWindow, AStartupWindowReturnsAtOnceAndAClickEndsItsSession)
+{
+    const platform::Bundle bundle(QVariantMap{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("3.0.0")}},
+                                  QStringLiteral(":/"));
+    AboutController about(bundle);
+    about.showStartupWindow();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_TRUE(about.isStartup());
+    EXPECT_EQ(about.windowModality(), Qt::ApplicationModal);
+    QTest::mouseClick(about.bgView(), Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_FALSE(about.isStartup());
+}
