@@ -63,18 +63,37 @@ QString shortTimeText(const QDateTime &date, const QLocale &locale, const QTimeZ
     return icuFormat(UDAT_SHORT, UDAT_NONE, date, locale, zone);
 }
 
+namespace {
+
+// "Yesterday" or "Today" through the string table; none for any other day.
+QString relativeDayWord(const QDateTime &date, const QDateTime &now, const QTimeZone &zone)
+{
+    const int64_t days = calendarDaysAgoSinceDate(date, now, zone);
+    if (days == 1)
+        return platform::localizedString("Yesterday");
+    if (days == 0)
+        return platform::localizedString("Today");
+    return {};
+}
+
+} // namespace
+
+QString relativeMediumDescription(const QDateTime &date, const QDateTime &now, const QLocale &locale,
+                                  const QTimeZone &zone)
+{
+    QString day = relativeDayWord(date, now, zone);
+    if (day.isEmpty())
+        day = icuFormat(UDAT_NONE, UDAT_MEDIUM, date, locale, zone);
+    return platform::format(QStringLiteral("%@, %@"), day, icuFormat(UDAT_MEDIUM, UDAT_NONE, date, locale, zone));
+}
+
 QString relativeFinderDescription(const QDateTime &date, const QDateTime &now, const QLocale &locale,
                                   const QTimeZone &zone)
 {
-    const int64_t days = calendarDaysAgoSinceDate(date, now, zone);
-    QString dayText;
-    if (days == 1)
-        dayText = platform::localizedString("Yesterday");
-    else if (days == 0)
-        dayText = platform::localizedString("Today");
-    else
-        dayText = longDateText(date, locale, zone);
-    return platform::format(QStringLiteral("%@, %@"), dayText, shortTimeText(date, locale, zone));
+    QString day = relativeDayWord(date, now, zone);
+    if (day.isEmpty())
+        day = longDateText(date, locale, zone);
+    return platform::format(QStringLiteral("%@, %@"), day, shortTimeText(date, locale, zone));
 }
 
 QString relativeFinderDescription(const QDateTime &date)

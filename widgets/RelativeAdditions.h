@@ -24,6 +24,11 @@ QString relativeFinderDescription(const QDateTime &date, const QDateTime &now, c
 // The same for the current moment, the system locale and the system time zone.
 QString relativeFinderDescription(const QDateTime &date);
 
+// The medium date and time styles with relative wording of the day: "Today, 9:05:30 AM",
+// "Yesterday, 9:05:30 AM", otherwise "Mar 3, 2024, 9:05:30 AM", as seen at now.
+QString relativeMediumDescription(const QDateTime &date, const QDateTime &now, const QLocale &locale,
+                                  const QTimeZone &zone);
+
 // The long date style without the weekday ("March 3, 2024") and the short time style
 // ("3:45 PM", with the locale's own spaces) of ICU for locale and zone.
 QString longDateText(const QDateTime &date, const QLocale &locale, const QTimeZone &zone);

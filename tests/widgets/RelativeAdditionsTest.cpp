@@ -121,4 +121,27 @@ TEST(RelativeFinderDescription, UsesTheLongDateWithoutWeekdayAndTheShortTime)
     EXPECT_EQ(shortTimeText(date, german, newYork), QStringLiteral("09:45"));
 }
 
+TEST(RelativeMediumDescription, NamesTodayAndYesterdayAndOtherwiseTheMediumDateWithSeconds)
+{
+    ZONE_OR_SKIP(zone, "America/New_York");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime now = at(zone, 2024, 3, 12, 9, 0);
+    struct Case {
+        QDateTime date;
+        QString day;
+    } cases[] = {
+        {at(zone, 2024, 3, 12, 0, 1), QStringLiteral("Today, ")},
+        {at(zone, 2024, 3, 11, 12, 0), QStringLiteral("Yesterday, ")},
+        {at(zone, 2024, 3, 10, 15, 45), QStringLiteral("Mar 10, 2024, ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        const QString text = relativeMediumDescription(c.date.addSecs(7), now, english, zone);
+        EXPECT_TRUE(text.startsWith(c.day)) << text.toStdString();
+        // The medium time carries the seconds, unlike the short one of the lists.
+        const QString time = text.mid(c.day.size());
+        EXPECT_TRUE(time.contains(QStringLiteral(":07"))) << text.toStdString();
+    }
+}
+
 } // namespace
