@@ -15,6 +15,6 @@ QImage WorkspaceImageProvider::iconForFile(const QString &path)
 
 QImage WorkspaceImageProvider::namedImage(const QString &name)
 {
-    const QString path = kestora::platform::Bundle::main().pathForResource(name);
+    const QString path = kestora::platform::Bundle::main().pathForImageResource(name);
     return path.isEmpty() ? QImage() : QImage(path);
 }

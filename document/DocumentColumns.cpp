@@ -117,7 +117,7 @@ QImage namedImage(const QString &name)
     const auto it = loaded.constFind(name);
     if (it != loaded.cend())
         return *it;
-    const QString path = kestora::platform::Bundle::main().pathForResource(name);
+    const QString path = kestora::platform::Bundle::main().pathForImageResource(name);
     const QImage image = path.isEmpty() ? QImage() : QImage(path);
     loaded.insert(name, image);
     return image;

@@ -250,6 +250,17 @@ QString Bundle::pathForResource(const QString &name, const QString &type, const 
     return {};
 }
 
+QString Bundle::pathForImageResource(const QString &name) const
+{
+    if (QString found = pathForResource(name); !found.isEmpty())
+        return found;
+    for (const char *type : {"png", "tif", "tiff"}) {
+        if (QString found = pathForResource(name, QString::fromLatin1(type)); !found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
 QByteArray Bundle::dataForResource(const QString &name, const QString &type) const
 {
     const QString path = pathForResource(name, type);

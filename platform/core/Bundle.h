@@ -46,6 +46,9 @@ public:
     // names that would leave the resource root ("..", absolute paths) are refused.
     QString pathForResource(const QString &name, const QString &type = {}, const QString &subfolder = {}) const;
     QByteArray dataForResource(const QString &name, const QString &type = {}) const;
+    // An image resource by its name with or without its extension (".png", then ".tif" and
+    // ".tiff" are tried after the name as it is), as images are asked for by name alone.
+    QString pathForImageResource(const QString &name) const;
 
     const QString &resourceRoot() const { return m_resourceRoot; }
 

@@ -1,7 +1,8 @@
-// Draws Kestora's bundle images: the status icons of the entry lists, the pictures of a missing
-// file, the cover-flow pictures of the Images and Fonts groups, the collection window's and the
-// preferences window's toolbar pictures, the application icon and the about window's picture.
-// Every shape is drawn here from scratch, so the pictures can be changed and redrawn at will.
+// Draws Kestora's bundle images: the status icons of the entry lists, the info table's two action
+// pictures, the pictures of a missing file, the cover-flow pictures of the Images and Fonts
+// groups, the collection window's and the preferences window's toolbar pictures, the application
+// icon and the about window's picture. Every shape is drawn here from scratch, so the pictures
+// can be changed and redrawn at will.
 //
 // Usage: draw-icons OUTPUT_FOLDER   (run with QT_QPA_PLATFORM=offscreen on a headless machine)
 
@@ -610,6 +611,34 @@ void splashScreen(QPainter &p)
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// Template pictures: one dark ink on transparency, for the small action buttons of the info table.
+const QColor kTemplateInk(0x30, 0x30, 0x30);
+
+// An arrow in a ring: go to the file.
+void followLink(QPainter &p)
+{
+    p.setPen(QPen(kTemplateInk, 9));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(50, 50), 40, 40);
+    p.setPen(QPen(kTemplateInk, 11, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(30, 50), QPointF(66, 50));
+    QPainterPath head;
+    head.moveTo(52, 34);
+    head.lineTo(68, 50);
+    head.lineTo(52, 66);
+    p.drawPath(head);
+}
+
+// A magnifying glass: look for the file.
+void revealFile(QPainter &p)
+{
+    p.setPen(QPen(kTemplateInk, 14, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(54, 54), QPointF(84, 84));
+    p.setPen(QPen(kTemplateInk, 10));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(38, 38), 22, 22);
+}
+
 struct Picture {
     const char *fileName;
     int pixels;
@@ -649,6 +678,10 @@ int main(int argc, char **argv)
         {"CoverFlowGroup-Images.png", 256, "PNG", imagesGroup},
         {"CoverFlowGroup-Fonts.png", 256, "PNG", fontsGroup},
         {"kestora.png", 256, "PNG", applicationIcon},
+        {"NSFollowLinkFreestandingTemplate.png", 16, "PNG", followLink},
+        {"NSFollowLinkFreestandingTemplate@2x.png", 32, "PNG", followLink},
+        {"NSRevealFreestandingTemplate.png", 16, "PNG", revealFile},
+        {"NSRevealFreestandingTemplate@2x.png", 32, "PNG", revealFile},
         {"ToolbarAddDocument.png", 32, "PNG", addDocument},
         {"ToolbarAddDocument@2x.png", 64, "PNG", addDocument},
         {"ToolbarRemoveDocument.png", 32, "PNG", removeDocument},

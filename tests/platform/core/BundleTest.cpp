@@ -155,6 +155,10 @@ TEST_F(BundleResourcesTest, FindsResourcesByNameAndTypeWithoutLeavingTheRoot)
     EXPECT_TRUE(bundle.pathForResource(QStringLiteral("VDWelcomeScreen"), QStringLiteral("html"), QStringLiteral("..")).isNull());
     EXPECT_TRUE(top.pathForResource(path(QStringLiteral("VDWelcomeScreen.html"))).isNull());
     EXPECT_TRUE(top.dataForResource(QStringLiteral("nothing")).isNull());
+    // Images by name alone, or with their extension.
+    EXPECT_EQ(top.pathForImageResource(QStringLiteral("ListStatusIconOK")), path(QStringLiteral("images/ListStatusIconOK.png")));
+    EXPECT_EQ(top.pathForImageResource(QStringLiteral("Splash Screen.png")), path(QStringLiteral("images/Splash Screen.png")));
+    EXPECT_TRUE(top.pathForImageResource(QStringLiteral("VDWelcomeScreen")).isNull()) << "a page is no image";
 }
 
 TEST(BundleTest, MainBundleFindsCompiledInResources)

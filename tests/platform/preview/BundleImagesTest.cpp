@@ -25,6 +25,8 @@ TEST(BundleImages, EveryNamedImageIsThereAndReadable)
         {"CoverFlowGroup-Images.png", {256, 256}},
         {"CoverFlowGroup-Fonts.png", {256, 256}},
         {"kestora.png", {256, 256}},
+        {"NSFollowLinkFreestandingTemplate.png", {16, 16}},
+        {"NSRevealFreestandingTemplate.png", {16, 16}},
     };
     for (const Case &c : cases) {
         const QString resource = QStringLiteral(":/images/") + QString::fromLatin1(c.name);
