@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class KSDocFileInfoManager;
 class MyDocument;
 class QWidget;
 
@@ -107,4 +108,7 @@ struct MyDocumentServices {
     kestora::platform::Defaults *defaults = nullptr;
     // The declared document types (the controller's, else the bundle's, when null).
     std::shared_ptr<const kestora::platform::DocumentTypes> documentTypes;
+    // The records of entry information and previews the window shows (the shared ones when
+    // null); must outlive the document.
+    KSDocFileInfoManager *infoManager = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "document/DocumentToolbar.h"
 #include "document/DocumentValidation.h"
 #include "document/DocumentDrawer.h"
+#include "document/DocumentInfoPane.h"
 #include "document/DocumentLocating.h"
 #include "document/DocumentOutlines.h"
 #include "document/DocumentWindowLayout.h"
@@ -873,7 +874,7 @@ void MyDocument::refreshWindow()
         m_expandedEntriesRestored = true;
         m_outlines->restoreExpandedEntries();
     }
-    updateInfoPane();
+    updateDrawer();
     validateToolbarItems();
     m_shownEntries.record(m_docFiles);
 }
@@ -889,7 +890,9 @@ void MyDocument::updateUI()
     }
     if (m_outlines)
         m_outlines->reloadDocuments();
-    updateInfoPane();
+    // The rows show only while one document-list row is selected, which this change may alter.
+    if (m_infoPane && m_infoPane->infoTable())
+        m_infoPane->infoTable()->reloadData();
     validateToolbarItems();
 }
 
@@ -898,6 +901,11 @@ void MyDocument::updateUI()
 DocumentDrawer *MyDocument::drawer() const
 {
     return m_drawer;
+}
+
+DocumentInfoPane *MyDocument::infoPane() const
+{
+    return m_infoPane;
 }
 
 QMenu *MyDocument::contextMenu() const
@@ -959,6 +967,8 @@ QMainWindow *MyDocument::makeWindow()
 
     m_drawer = new DocumentDrawer(window);
     window->addDockWidget(Qt::RightDockWidgetArea, m_drawer);
+    m_infoPane = new DocumentInfoPane(*this, m_ui->infoTableView, m_ui->drawerInfoProgressIndicator, m_drawer,
+                                      m_services.infoManager);
 
     m_outlines = std::make_unique<DocumentOutlines>(*this, m_ui->docOutlineView, m_ui->collOutlineView);
     makeContextMenu(window);
@@ -1027,26 +1037,13 @@ void MyDocument::selectionDidChange()
 
 void MyDocument::currentEntryChanged()
 {
-    updateInfoPane();
+    updateDrawer();
 }
 
-void MyDocument::updateInfoPane()
+void MyDocument::updateDrawer()
 {
-    if (!m_ui)
-        return;
-    const KSDocFileRef current = currDocFile();
-    if (!current) {
-        m_ui->infoPreview->clear();
-        m_ui->infoTitleText->setText(localizedString("No Selection"));
-        m_ui->infoStatusText->clear();
-        return;
-    }
-    const QImage icon = current->iconImage();
-    m_ui->infoPreview->setPixmap(icon.isNull() ? QPixmap()
-                                               : QPixmap::fromImage(icon.scaled(128, 128, Qt::KeepAspectRatio,
-                                                                                Qt::SmoothTransformation)));
-    m_ui->infoTitleText->setText(DocumentColumns::nameText(*current));
-    m_ui->infoStatusText->setText(current->statusMessage());
+    if (m_infoPane)
+        m_infoPane->updateDrawer();
 }
 
 void MyDocument::doubleClickedCurrentEntry()

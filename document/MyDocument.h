@@ -29,6 +29,7 @@
 #include <optional>
 
 class DocumentDrawer;
+class DocumentInfoPane;
 class DocumentLocating;
 class DocumentOutlines;
 class DocumentWindowLayout;
@@ -212,6 +213,10 @@ public:
     DocumentOutlines *outlines() const { return m_outlines.get(); }
     DocumentWindowLayout *windowLayout() const { return m_layout.get(); }
     DocumentDrawer *drawer() const;
+    // The info table and the drawer's content (null before the window has loaded).
+    DocumentInfoPane *infoPane() const;
+    // The drawer and the info table show the current entry again (its file may have changed).
+    void updateDrawer();
     // The menu of a right click on an outline row.
     QMenu *contextMenu() const;
     QLabel *fileFooterText() const;
@@ -259,7 +264,6 @@ private:
     bool m_cancelCurrentEvent = false;
 
     void makeContextMenu(QWidget *parent);
-    void updateInfoPane();
 
     std::unique_ptr<Ui::MyDocument> m_ui;
     QPointer<QMainWindow> m_windowPtr;
@@ -267,6 +271,7 @@ private:
     std::unique_ptr<DocumentOutlines> m_outlines;
     std::unique_ptr<DocumentWindowLayout> m_layout;
     QPointer<DocumentDrawer> m_drawer;
+    QPointer<DocumentInfoPane> m_infoPane;
     QPointer<QMenu> m_contextMenu;
     bool m_expandedEntriesRestored = false;
     // What the last status pass, the last rebuild and the last window refresh were done over.
