@@ -20,8 +20,13 @@ KSDocFileInfoSources withDefaultInfoSources(KSDocFileInfoSources given)
     if (!given.fileInfo)
         given.fileInfo = [](const QString &path) { return VDImageInfo::infoWithPath(path); };
     if (!given.fontSample) {
-        auto renderer = std::make_shared<const FontSampleRenderer>();
-        given.fontSample = [renderer](const QString &fontName) { return renderer->render(fontName); };
+        // The application font is read here, on the main thread; the font registry only when a
+        // sample is first drawn, so that making the manager (with the first window) neither
+        // loads every installed font nor misses a registry set up after it.
+        const std::optional<QFont> noPreviewFont = FontSampleRenderer::boldApplicationFont();
+        given.fontSample = [noPreviewFont](const QString &fontName) {
+            return FontSampleRenderer(kestora::platform::FontRegistry::shared(), noPreviewFont).render(fontName);
+        };
     }
     if (!given.filePreview) {
         auto chain = std::make_shared<const FilePreviewChain>(FilePreviewChain::standard());
