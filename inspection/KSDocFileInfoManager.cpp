@@ -3,6 +3,7 @@
 #include "inspection/EntryInfoSources.h"
 #include "model/KSDocFile.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PoolJobs.h"
 
 #include <QHash>
 #include <QThread>
@@ -31,11 +32,6 @@ QString cacheKey(const KSDocFileInfo &record)
 {
     return cacheKey(record.docType(), record.docSubType(), record.path(), record.name());
 }
-
-// The pool hands a load to its thread under Qt's own lock, which the thread checker cannot see
-// (Qt is not instrumented): each load is published through this counter as well, so what it
-// captured is seen as written before the pool thread reads it.
-std::atomic<unsigned> loadHandOff{0};
 
 const QString *const kNotificationNames[] = {&KSDocFileInfoDataIsAvailable, &KSDocFileInfoDataFailed,
                                              &KSDocFileInfoPreviewIsAvailable, &KSDocFileInfoPreviewFailed};
@@ -119,7 +115,6 @@ KSDocFileInfoManager::KSDocFileInfoManager(Options options)
 {
     m_cache->previewByteLimit = options.previewByteLimit;
     m_pool.setMaxThreadCount(options.maxThreads > 0 ? options.maxThreads : std::max(1, QThread::idealThreadCount()));
-    m_pool.setObjectName(QStringLiteral("KSDocFileInfoManager"));
 
     auto context = std::make_shared<KSDocFileInfoContext>();
     context->sources = withDefaultInfoSources(std::move(options.sources));
@@ -127,14 +122,7 @@ KSDocFileInfoManager::KSDocFileInfoManager(Options options)
         context->execute = std::move(options.execute);
     } else {
         QThreadPool *pool = &m_pool;
-        context->execute = [pool](std::function<void()> task) {
-            std::function<void()> published = [task = std::move(task)] {
-                loadHandOff.load(std::memory_order_acquire);
-                task();
-            };
-            loadHandOff.fetch_add(1, std::memory_order_release);
-            pool->start(std::move(published));
-        };
+        context->execute = [pool](std::function<void()> task) { kestora::platform::startOnPool(*pool, std::move(task)); };
     }
     if (options.toMainThread)
         context->toMainThread = std::move(options.toMainThread);

@@ -1,5 +1,7 @@
 #include "platform/files/FileSearch.h"
 
+#include "platform/core/PoolJobs.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -50,19 +52,9 @@ QThreadPool &walkerPool()
     return *pool;
 }
 
-// The pool hands a job to its thread under Qt's own lock, which the thread checker cannot see
-// (Qt is not instrumented): the job is published through this counter as well, so what the job
-// captured is seen as written before the pool thread reads it.
-std::atomic<unsigned> walkerHandOff{0};
-
 void startWalker(std::function<void()> job)
 {
-    std::function<void()> task = [job = std::move(job)] {
-        walkerHandOff.load(std::memory_order_acquire);
-        job();
-    };
-    walkerHandOff.fetch_add(1, std::memory_order_release);
-    walkerPool().start(std::move(task));
+    kestora::platform::startOnPool(walkerPool(), std::move(job));
 }
 
 QByteArray childPath(const QByteArray &folder, const char *name)
