@@ -5,6 +5,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/PoolJobs.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QThread>
 
@@ -103,7 +104,14 @@ struct KSDocFileInfoManager::Cache {
 KSDocFileInfoManager &KSDocFileInfoManager::sharedManager()
 {
     // Never destroyed: loads may still be announcing while the application shuts down.
-    static KSDocFileInfoManager *const manager = new KSDocFileInfoManager();
+    static KSDocFileInfoManager *const manager = [] {
+        auto *made = new KSDocFileInfoManager();
+        // Loads still running when the application goes end while it is there: their
+        // announcements are queued to it (and dropped with it), never posted at once to a
+        // notification centre, or decoded by image readers, that static destruction has taken down.
+        qAddPostRoutine([] { sharedManager().threadPool().waitForDone(); });
+        return made;
+    }();
     return *manager;
 }
 
