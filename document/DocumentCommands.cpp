@@ -55,10 +55,13 @@ const Command kCommands[] = {
     {"hideInfo:", [](MyDocument &d, ToolbarItem *) { d.hideInfo(); }},
     {"selectViewAction:",
      [](MyDocument &d, ToolbarItem *sender) {
-         const std::optional<int> segment = selectedSegmentOf(sender);
-         if (segment && (*segment == 0 || *segment == 1))
-             d.hooks().setImageFlowVisible(d, *segment == 1, true);
+         if (const std::optional<int> segment = selectedSegmentOf(sender))
+             d.selectViewAction(*segment);
      }},
+    {"showImageFlow:", [](MyDocument &d, ToolbarItem *) { d.showImageFlow(); }},
+    {"hideImageFlow:", [](MyDocument &d, ToolbarItem *) { d.hideImageFlow(); }},
+    {"toggleImageFlowVisible:", [](MyDocument &d, ToolbarItem *) { d.toggleImageFlowVisible(); }},
+    {"toggleQuickLookPreview:", [](MyDocument &d, ToolbarItem *) { d.toggleQuickLookPreview(); }},
 };
 
 // Hands the current entry's file to the desktop; nothing without one, a beep when it refuses.
@@ -141,6 +144,7 @@ MenuSpec collectionMenu(MyDocument &document)
         command("revealInFinder", "Show in File Manager", QKeySequence(), "revealInFinder:"),
         command("openInEditor", "Open with Application", QKeySequence(), "openInEditor:"),
         command("toggleInfo", "Show Info", QKeySequence(Qt::CTRL | Qt::Key_I), "toggleInfo:"),
+        command("toggleQuickLookPreview", "Quick Look", QKeySequence(Qt::CTRL | Qt::Key_Y), "toggleQuickLookPreview:"),
         MenuCommand::separator(),
         command("collect", "Collect Document", QKeySequence(), "collectFiles:"),
         command("showNotes", "Show Notes", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N), "showNotes:"),

@@ -1,5 +1,6 @@
 #include "document/DocumentHooks.h"
 
+#include "document/KSQLController.h"
 #include "document/MyDocument.h"
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/Bundle.h"
@@ -39,19 +40,25 @@ void MyDocumentHooks::updateCollectionFiles(MyDocument &document)
 
 void MyDocumentHooks::initToolbar(MyDocument &) {}
 
-void MyDocumentHooks::setImageFlowVisible(MyDocument &, bool, bool) {}
-
-void MyDocumentHooks::hideImageFlow(MyDocument &) {}
-
-bool MyDocumentHooks::imageFlowIsVisible(const MyDocument &) const
+void MyDocumentHooks::setImageFlowVisible(MyDocument &document, bool visible, bool animated)
 {
-    // Without a cover flow plugged in, the lists are all the window shows.
-    return false;
+    document.setImageFlowVisible(visible, animated);
+}
+
+void MyDocumentHooks::hideImageFlow(MyDocument &document)
+{
+    document.hideImageFlow();
+}
+
+bool MyDocumentHooks::imageFlowIsVisible(const MyDocument &document) const
+{
+    return document.imageFlowIsVisible();
 }
 
 bool MyDocumentHooks::quickLookIsAvailable() const
 {
-    return false;
+    KSQLController *controller = KSQLController::sharedController();
+    return controller && controller->quickLookIsAvailable();
 }
 
 bool MyDocumentHooks::applicationIsActive() const

@@ -37,11 +37,13 @@ public:
     virtual void updateCollectionFiles(MyDocument &document);
     // Once the window has loaded.
     virtual void initToolbar(MyDocument &document);
+    // The cover flow above the lists, shown or collapsed (the default: the window's stage).
     virtual void setImageFlowVisible(MyDocument &document, bool visible, bool animated);
     virtual void hideImageFlow(MyDocument &document);
     // Whether the cover flow is shown above the lists.
     virtual bool imageFlowIsVisible(const MyDocument &document) const;
-    // Whether the previews of the cover flow can be made.
+    // Whether the previews of the cover flow and the preview panel can be made (the default:
+    // the shared KSQLController's answer).
     virtual bool quickLookIsAvailable() const;
     // Whether the application is in front now (a collection opened then gets the activation check).
     virtual bool applicationIsActive() const;

@@ -1,6 +1,7 @@
 #include "document/DocumentOutlines.h"
 
 #include "document/DocumentCrossSelection.h"
+#include "document/DocumentImageFlow.h"
 #include "document/MyDocument.h"
 #include "platform/core/Localization.h"
 #include "platform/core/MainThread.h"
@@ -327,6 +328,7 @@ void DocumentOutlines::sortByColumn(KSOutlineView *view, const QString &identifi
     if (role == OutlineRole::Documents) {
         m_document.sortDocFilesBy(DocumentColumns::sortKeyForHeader(role, identifier).value_or(m_document.docSortBy()));
         reloadDocuments();
+        m_document.invalidateAndReloadImageFlowItems();
     } else {
         m_document.sortCollectionBy(
             DocumentColumns::sortKeyForHeader(role, identifier).value_or(m_document.collSortBy()));
@@ -334,16 +336,21 @@ void DocumentOutlines::sortByColumn(KSOutlineView *view, const QString &identifi
     }
 }
 
-void DocumentOutlines::itemDidExpand(KSOutlineView *, const OutlineItem &item)
+void DocumentOutlines::itemDidExpand(KSOutlineView *view, const OutlineItem &item)
 {
     if (item)
         entryOf(item)->setIsExpanded(true);
+    // The cover flow shows what is open in the documents outline.
+    if (roleOf(view) == OutlineRole::Documents)
+        m_document.invalidateAndReloadImageFlowItems();
 }
 
-void DocumentOutlines::itemDidCollapse(KSOutlineView *, const OutlineItem &item)
+void DocumentOutlines::itemDidCollapse(KSOutlineView *view, const OutlineItem &item)
 {
     if (item)
         entryOf(item)->setIsExpanded(false);
+    if (roleOf(view) == OutlineRole::Documents)
+        m_document.invalidateAndReloadImageFlowItems();
 }
 
 bool DocumentOutlines::outlineViewShouldIgnoreSpaceKey(KSOutlineView *view)
@@ -365,8 +372,12 @@ void DocumentOutlines::outlineViewAction(KSOutlineView *view)
     const KSDocFileList selected = selectedEntries(view);
     m_document.setCurrDocFile(CrossSelection::currentEntry(selected));
     if (role == OutlineRole::Documents && m_collOutline) {
-        OutlineSelectionTarget target(*m_collOutline);
-        CrossSelection::fromDocuments(selected, m_document.collFiles(), target);
+        {
+            OutlineSelectionTarget target(*m_collOutline);
+            CrossSelection::fromDocuments(selected, m_document.collFiles(), target);
+        }
+        // The cover flow moves to the clicked entry when it shows it.
+        m_document.imageFlow().selectEntry(m_document.currDocFile());
     } else if (role == OutlineRole::Collection && m_docOutline) {
         OutlineSelectionTarget target(*m_docOutline);
         CrossSelection::fromCollection(selected, m_document.docFiles(), target);

@@ -1,5 +1,6 @@
 #include "document/LocateFileController.h"
 
+#include "document/KSQLController.h"
 #include "model/KSDocFileConstants.h"
 #include "model/KSDocFileFunctions.h"
 #include "platform/core/Defaults.h"
@@ -7,6 +8,7 @@
 #include "platform/files/FileSearch.h"
 #include "platform/ui/Workspace.h"
 #include "widgets/KSPathAndInfoTextCell.h"
+#include "widgets/KSPreviewPanel.h"
 #include "widgets/SegmentedControl.h"
 
 #include "ui_LocateFile.h"
@@ -217,6 +219,7 @@ void LocateFileController::loadView()
     connect(m_ui->locateButton, &QPushButton::clicked, this, &LocateFileController::specifyLocation);
     connect(m_ui->setSelectedButton, &QPushButton::clicked, this, &LocateFileController::useSelectedItem);
     connect(m_ui->revealButton, &QPushButton::clicked, this, &LocateFileController::revealInFinder);
+    connect(m_ui->quickLookButton, &QPushButton::clicked, this, &LocateFileController::toggleQuickLookPreview);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &LocateFileController::cancel);
     m_ui->locateButton->setFocus();
     awakeFromNib();
@@ -224,8 +227,7 @@ void LocateFileController::loadView()
 
 void LocateFileController::awakeFromNib()
 {
-    // The preview panel is not wired to this sheet yet.
-    m_ui->quickLookButton->setHidden(true);
+    m_ui->quickLookButton->setHidden(!KSQLController::sharedController()->quickLookIsAvailable());
     const QVariant stored = m_defaults ? m_defaults->objectForKey(kDefaultScopesKey) : QVariant();
     if (!stored.isValid()) {
         m_scopeSegmented->setSelectedSegment(0);
@@ -509,6 +511,7 @@ void LocateFileController::updateUI()
     m_ui->quickLookButton->setEnabled(exists);
     m_ui->revealButton->setEnabled(exists);
     m_ui->resultPathControl->setText(path);
+    KSQLController::sharedController()->updatePreviewPanel();
 }
 
 // ---- actions --------------------------------------------------------------------------------
@@ -584,6 +587,64 @@ bool LocateFileController::tableViewShouldIgnoreSpaceKey(KSTableView *)
         return false;
     m_ui->quickLookButton->click();
     return true;
+}
+
+// ---- Quick Look ---------------------------------------------------------------------------
+
+// The sheet as the preview panel's controller while it is the window the user works in.
+class LocateFileController::QuickLook : public KSPreviewItemListController {
+public:
+    explicit QuickLook(const LocateFileController &controller) : m_controller(controller) {}
+
+    QList<QUrl> previewItemURLs() const override
+    {
+        QList<QUrl> urls;
+        for (const QString &path : m_controller.selectedQuickLookItems())
+            urls.append(QUrl::fromLocalFile(path));
+        return urls;
+    }
+    QRect previewPanelSourceFrameOnScreenForPreviewItem(KSPreviewPanel &, const QUrl &) override
+    {
+        // The selected row, cut to its first column.
+        const KSTableView *table = m_controller.resultsTableView();
+        const int row = m_controller.indexOfSelectedItem();
+        if (!table || row < 0)
+            return {};
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        return QRect(table->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+
+private:
+    const LocateFileController &m_controller;
+};
+
+QStringList LocateFileController::selectedQuickLookItems() const
+{
+    QStringList paths;
+    const KSTableView *table = resultsTableView();
+    if (!table || !table->selectionModel())
+        return paths;
+    QList<int> rows;
+    for (const QModelIndex &index : table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (const int row : rows) {
+        const QString path = pathOfItemAtIndex(row);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+void LocateFileController::toggleQuickLookPreview()
+{
+    if (!m_window || selectedQuickLookItems().isEmpty())
+        return;
+    if (!m_quickLook)
+        m_quickLook = std::make_unique<QuickLook>(*this);
+    KSPreviewPanel::setControllerForWindow(m_window, m_quickLook.get());
+    KSPreviewPanel::setWindowInUse(m_window);
+    KSQLController::sharedController()->togglePreviewPanelWithController(this);
 }
 
 // ---- the sheet's parts ----------------------------------------------------------------------

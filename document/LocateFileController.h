@@ -114,6 +114,11 @@ public:
     void revealInFinder();
     bool tableViewShouldIgnoreSpaceKey(KSTableView *view) override;
 
+    // ---- Quick Look: the paths of the selected hits, in row order (rows without one left out)
+    QStringList selectedQuickLookItems() const;
+    // Opens or closes the preview panel over them; nothing without one.
+    void toggleQuickLookPreview();
+
     // The open panel's filters for a missing file: its extension and the usual equivalents in
     // either case, then all files.
     static QStringList nameFiltersForPath(const QString &path);
@@ -139,6 +144,7 @@ signals:
 private:
     class ResultsModel;
     class Sheet;
+    class QuickLook;
 
     void loadView();
     void awakeFromNib();
@@ -161,4 +167,5 @@ private:
     SegmentedControl *m_scopeSegmented = nullptr;
     ResultsModel *m_results = nullptr;
     KSPathAndInfoTextCell *m_pathCell = nullptr;
+    std::unique_ptr<QuickLook> m_quickLook;
 };

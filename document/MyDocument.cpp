@@ -5,6 +5,11 @@
 #include "document/DocumentValidation.h"
 #include "document/DocumentDrawer.h"
 #include "document/DocumentInfoPane.h"
+#include "document/DocumentImageFlow.h"
+#include "document/DocumentQuickLook.h"
+#include "document/ImageFlowPreviews.h"
+#include "document/KSQLController.h"
+#include "document/MyDocumentCoverFlowOutline.h"
 #include "document/DocumentLocating.h"
 #include "document/DocumentOutlines.h"
 #include "document/DocumentWindowLayout.h"
@@ -34,6 +39,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -204,6 +210,7 @@ MyDocument::MyDocument(MyDocumentServices services, QObject *parent)
                   QStringLiteral("'EPSF'"), QStringLiteral("eps"), QStringLiteral("EPS")};
     m_docSortBy = SortByName;
     m_collectionTree.setCollSortBy(SortByName);
+    m_imageFlow = std::make_unique<DocumentImageFlow>(m_docFiles);
     // The interface file's state of the instructions switch: on.
     m_settings.includeInstructions = 1;
 
@@ -238,6 +245,8 @@ MyDocument::~MyDocument()
     m_activeObservation.reset();
     m_atsObservation.reset();
     m_ats256Observation.reset();
+    if (m_windowPtr)
+        KSPreviewPanel::setControllerForWindow(m_windowPtr, nullptr);
 }
 
 // ---- state
@@ -296,8 +305,11 @@ void MyDocument::awakeFromNib()
     setDefaultValues();
     m_docSortBy = SortByName;
     m_collectionTree.setCollSortBy(SortByName);
-    if (!hooks().quickLookIsAvailable())
+    if (!hooks().quickLookIsAvailable()) {
         hooks().hideImageFlow(*this);
+        return;
+    }
+    makeImageFlowView();
 }
 
 void MyDocument::contactInfoFromDefaults()
@@ -468,6 +480,8 @@ void MyDocument::validateToolbarItems()
 {
     if (m_toolbar)
         m_toolbar->validateToolbarItems();
+    if (QToolButton *button = quickLookButton())
+        button->setEnabled(validateMenuItem(QStringLiteral("toggleQuickLookPreview:")));
 }
 
 kestora::platform::MenuBarSpec MyDocument::menuBarSpec()
@@ -875,6 +889,7 @@ void MyDocument::refreshWindow()
         m_outlines->restoreExpandedEntries();
     }
     updateDrawer();
+    invalidateAndReloadImageFlowItems();
     validateToolbarItems();
     m_shownEntries.record(m_docFiles);
 }
@@ -893,6 +908,7 @@ void MyDocument::updateUI()
     // The rows show only while one document-list row is selected, which this change may alter.
     if (m_infoPane && m_infoPane->infoTable())
         m_infoPane->infoTable()->reloadData();
+    invalidateAndReloadImageFlowItems();
     validateToolbarItems();
 }
 
@@ -959,7 +975,7 @@ QMainWindow *MyDocument::makeWindow()
     QPalette stage = m_ui->imageFlowStageView->palette();
     stage.setColor(QPalette::Window, Qt::black);
     m_ui->imageFlowStageView->setPalette(stage);
-    // Until a cover flow fills it, the stage stays collapsed.
+    // The stage starts collapsed; the default shows it once the window has loaded.
     m_ui->imageFlowStageView->hide();
     m_ui->mainSplitView->setSizes({0, 300, 300});
     m_ui->infoSplitView->setSizes({window->width() - m_ui->infoContentView->minimumWidth(),
@@ -1032,6 +1048,7 @@ void MyDocument::makeContextMenu(QWidget *parent)
 
 void MyDocument::selectionDidChange()
 {
+    KSQLController::sharedController()->updatePreviewPanel();
     updateUI();
 }
 
@@ -1056,7 +1073,9 @@ void MyDocument::doubleClickedCurrentEntry()
 
 void MyDocument::spaceKeyInDocuments()
 {
-    // Quick Look has no button in this window yet: the key is taken and nothing opens.
+    // Without the button (no Quick Look) the key is still taken, and nothing opens.
+    if (quickLookButton() && !quickLookButton()->isHidden())
+        toggleQuickLookPreview();
 }
 
 void MyDocument::showInfo()

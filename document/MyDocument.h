@@ -30,6 +30,11 @@
 
 class DocumentDrawer;
 class DocumentInfoPane;
+class DocumentImageFlow;
+class DocumentQuickLook;
+class ImageFlowPreviews;
+class KSImageFlowView;
+class QToolButton;
 class DocumentLocating;
 class DocumentOutlines;
 class DocumentWindowLayout;
@@ -78,7 +83,7 @@ public:
     const CollectionTree &collectionTree() const { return m_collectionTree; }
     const KSDocFileList &collFiles() const { return m_collectionTree.collFiles(); }
     quint64 totalCollSize() const { return m_collectionTree.totalCollSize(); }
-    qint64 imageFlowPendingSelectedIndex() const { return m_imageFlowPendingSelectedIndex; }
+    qint64 imageFlowPendingSelectedIndex() const;
     bool awakeFromNibCalled() const { return m_awakeFromNibCalled; }
     // The values of the notes controls: what the collection file stores besides the documents.
     const CollectionSettings &settings() const { return m_settings; }
@@ -226,6 +231,31 @@ public:
     // Locating missing images: the locate sheet and the re-pointing of what it found.
     DocumentLocating &locating();
 
+    // ---- the cover flow above the lists, and Quick Look (MyDocumentCoverFlow.cpp)
+    // The stage is shown (not collapsed in the main split).
+    bool imageFlowIsVisible() const;
+    // The stage at its 204, or collapsed.
+    void setImageFlowVisible(bool visible, bool animated);
+    // The window's commands, through the hooks: shown, the other way round, and nothing.
+    void showImageFlow();
+    void toggleImageFlowVisible();
+    void hideImageFlow();
+    // The "SelectView" control's segment: 0 the lists alone, 1 with the cover flow; others nothing.
+    void selectViewAction(int selectedIndex);
+    // The entries the cover flow shows: the documents outline's rows, in order.
+    const KSDocFileList &imageFlowItems();
+    void invalidateImageFlowItems();
+    // After a change of the entries, their order or their expansion; from any thread.
+    void invalidateAndReloadImageFlowItems();
+    DocumentImageFlow &imageFlow() const { return *m_imageFlow; }
+    // Null before the window has loaded (or when Quick Look is not available).
+    KSImageFlowView *imageFlowView() const;
+    // The preview panel over the documents outline's selection.
+    void toggleQuickLookPreview();
+    // Null before the window has loaded.
+    DocumentQuickLook *quickLook() const { return m_quickLook.get(); }
+    QToolButton *quickLookButton() const;
+
     MyDocumentHooks &hooks() const { return *m_services.hooks; }
     MyDocumentPrompts &prompts() const { return *m_services.prompts; }
     kestora::platform::Defaults &defaults() const { return *m_services.defaults; }
@@ -258,7 +288,6 @@ private:
     std::optional<CollectionFileContents> m_readDict;
     std::weak_ptr<KSDocFile> m_currDocFile;
     KSDocFileList m_expandAfterReload;
-    qint64 m_imageFlowPendingSelectedIndex = NSNotFound;
     double m_collPIY = 0.0;
     bool m_awakeFromNibCalled = false;
     bool m_cancelCurrentEvent = false;
@@ -285,6 +314,13 @@ private:
     std::optional<CollectResult> m_lastCollectResult;
     std::unique_ptr<RunStoppingSheetView> m_runStoppingView;
     std::unique_ptr<DocumentLocating> m_locating;
+    class CoverFlowOutline;
+    void makeImageFlowView();
+    std::unique_ptr<DocumentImageFlow> m_imageFlow;
+    std::unique_ptr<ImageFlowPreviews> m_imageFlowPreviews;
+    std::unique_ptr<CoverFlowOutline> m_coverFlowOutline;
+    std::unique_ptr<DocumentQuickLook> m_quickLook;
+    quint64 m_stageRequests = 0;
 
     kestora::platform::ScopedObservation m_activeObservation;
     kestora::platform::ScopedObservation m_atsObservation;

@@ -455,6 +455,15 @@ void KSOutlineView::selectItems(const std::vector<OutlineItem> &items, bool byEx
     selectRowIndexes(rowList, byExtendingSelection);
 }
 
+QRect KSOutlineView::rectOfRow(int row) const
+{
+    const QModelIndex index = indexForRow(row);
+    if (!index.isValid())
+        return {};
+    const QRect cell = visualRect(index);
+    return QRect(viewport()->mapTo(this, QPoint(0, cell.top())), QSize(viewport()->width(), cell.height()));
+}
+
 void KSOutlineView::scrollRowToVisible(int row)
 {
     const QModelIndex index = indexForRow(row);

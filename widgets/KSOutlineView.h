@@ -94,6 +94,8 @@ public:
     void selectRowIndexes(const QList<int> &rows, bool byExtendingSelection);
     void selectItems(const std::vector<OutlineItem> &items, bool byExtendingSelection);
     void scrollRowToVisible(int row);
+    // The row's rectangle across all columns, in the view's own coordinates; empty for no row.
+    QRect rectOfRow(int row) const;
     // The row and column of the last mouse click, -1 when it hit no row (or column).
     int clickedRow() const { return m_clickedRow; }
     int clickedColumn() const { return m_clickedColumn; }

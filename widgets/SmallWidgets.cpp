@@ -1,11 +1,5 @@
 #include "widgets/SmallWidgets.h"
 
-KSImageFlowView::KSImageFlowView(QWidget *parent)
-    : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
 VDPopUpPanelView::VDPopUpPanelView(QWidget *parent)
     : QWidget(parent)
 {

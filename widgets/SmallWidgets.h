@@ -1,8 +1,9 @@
 #pragma once
 
-// Small pieces the windows are built from: the cover flow's base that never takes the focus
-// (so the space key and type-ahead stay with the list), an image-browser item, an info-table
-// holder and a callout view. The last three are kept for interface files; nothing uses them.
+// Small pieces the windows are built from: an image-browser item, an info-table
+// holder and a callout view, kept for interface files; nothing uses them.
+
+#include "widgets/KSImageFlowView.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,13 +14,6 @@
 
 #include <memory>
 #include <vector>
-
-class KSImageFlowView : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit KSImageFlowView(QWidget *parent = nullptr);
-};
 
 struct KSImageFlowBrowswerItem {
     // The representation is always an image object.

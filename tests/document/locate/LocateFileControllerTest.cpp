@@ -8,6 +8,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/files/FileSearch.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/KSPreviewPanel.h"
 #include "widgets/SegmentedControl.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,7 +135,7 @@ TEST_F(LocateFileControllerTest, KeepsOnlyMissingEntriesAndDisablesNavigationFor
     EXPECT_EQ(controller->window()->windowModality(), Qt::WindowModal);
     EXPECT_GE(controller->window()->minimumWidth(), 540);
     EXPECT_GE(controller->window()->minimumHeight(), 400);
-    EXPECT_TRUE(controller->quickLookButton()->isHidden());
+    EXPECT_FALSE(controller->quickLookButton()->isHidden()) << "the preview panel is always there";
 }
 
 TEST_F(LocateFileControllerTest, NothingMissingShowsNothingAndReleasesTheController)
@@ -346,4 +350,33 @@ TEST(LocateFileControllerPanel, FiltersMatchEquivalentsInEitherCaseAndAllFiles)
     };
     for (const Case &c : cases)
         EXPECT_EQ(LocateFileController::nameFiltersForPath(QString::fromUtf8(c.path)), c.filters) << c.path;
+}
+
+TEST_F(LocateFileControllerTest, TheSpaceKeyPreviewsTheSelectedHitsInThePanel)
+{
+    const QString first = makeFile("tree/a/b.tif");
+    const QString second = makeFile("tree/c/b.tif");
+    ASSERT_TRUE(controller->showWithDocFiles({missingImage("b.tif")}, &parentWindow));
+    waitForSearch();
+    ASSERT_EQ(controller->numberOfRows(), 2);
+    EXPECT_TRUE(controller->selectedQuickLookItems().isEmpty());
+    EXPECT_TRUE(controller->tableViewShouldIgnoreSpaceKey(controller->resultsTableView())) << "the button is there";
+    EXPECT_FALSE(KSPreviewPanel::sharedPreviewPanelExists() && KSPreviewPanel::sharedPreviewPanel()->isOpen())
+        << "without a selected hit nothing opens";
+
+    controller->resultsTableView()->selectAll();
+    controller->updateUI();
+    QStringList both{controller->pathOfItemAtIndex(0), controller->pathOfItemAtIndex(1)};
+    EXPECT_EQ(controller->selectedQuickLookItems(), both) << "in row order";
+    EXPECT_TRUE(QSet<QString>(both.begin(), both.end()) == (QSet<QString>{first, second}));
+
+    controller->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller->window(), 2000));
+    EXPECT_TRUE(controller->tableViewShouldIgnoreSpaceKey(controller->resultsTableView()));
+    KSPreviewPanel *panel = KSPreviewPanel::sharedPreviewPanel();
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_EQ(panel->numberOfPreviewItems(), 2);
+    EXPECT_EQ(panel->currentPreviewItem(), QUrl::fromLocalFile(both[0]));
+    EXPECT_TRUE(controller->tableViewShouldIgnoreSpaceKey(controller->resultsTableView()));
+    EXPECT_FALSE(panel->isOpen());
 }
