@@ -60,6 +60,17 @@ void DocumentImageFlow::invalidateImageFlowItems()
 {
     m_itemsValid = false;
     m_items.clear();
+    m_itemsByUID.clear();
+}
+
+KSDocFileRef DocumentImageFlow::entryWithImageUID(const QString &imageUID)
+{
+    const KSDocFileList &items = imageFlowItems();
+    if (m_itemsByUID.isEmpty()) {
+        for (const KSDocFileRef &entry : items)
+            m_itemsByUID.insert(entry->imageUID(), entry);
+    }
+    return m_itemsByUID.value(imageUID);
 }
 
 void DocumentImageFlow::reloadView()

@@ -16,6 +16,7 @@
 #include "model/KSDocFile.h"
 #include "widgets/KSImageFlowView.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <cstdint>
@@ -61,6 +62,8 @@ public:
 
     // The entry at the index of the list as it is now; null outside it.
     KSDocFileRef itemAtIndex(qint64 index);
+    // The item of the list with the strip identifier; null when none has it.
+    KSDocFileRef entryWithImageUID(const QString &imageUID);
     // The strip follows the outline: it moves to the entry when the entry is one of its items
     // (by identity).
     void selectEntry(const KSDocFileRef &entry);
@@ -82,6 +85,7 @@ private:
 
     const KSDocFileList &m_docFiles;
     KSDocFileList m_items;
+    QHash<QString, KSDocFileRef> m_itemsByUID; // made with the list when first asked
     bool m_itemsValid = false;
     qint64 m_pendingSelectedIndex = NoPendingIndex;
     QPointer<KSImageFlowView> m_view;

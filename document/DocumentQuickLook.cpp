@@ -9,7 +9,9 @@ DocumentQuickLook::DocumentQuickLook(const QuickLookOutline &outline, DocumentIm
     : m_outline(outline)
     , m_flow(flow)
     , m_isFlowVisible(std::move(isFlowVisible))
+    , m_pictures([this](const QUrl &item) { return docFileWithQuickLookFileURL(item); })
 {
+    setPictureSource(&m_pictures);
 }
 
 DocumentQuickLook::~DocumentQuickLook() = default;

@@ -9,6 +9,7 @@
 // The list is made afresh on every request, so an index the panel holds from before a change
 // is checked against the selection as it is now. Main thread only.
 
+#include "document/QuickLookPictures.h"
 #include "model/KSDocFile.h"
 #include "widgets/KSPreviewPanel.h"
 
@@ -50,4 +51,5 @@ private:
     const QuickLookOutline &m_outline;
     DocumentImageFlow &m_flow;
     std::function<bool()> m_isFlowVisible;
+    QuickLookPictures m_pictures;
 };

@@ -1,30 +1,10 @@
 #include "document/KSQLController.h"
 
-#include "document/QuickLookPictures.h"
 #include "widgets/KSPreviewPanel.h"
-
-#include <QCoreApplication>
 
 QuickLookPanel::~QuickLookPanel() = default;
 
 namespace {
-
-// The panel's pictures, made while the application runs: their workers end while it is still
-// there to take their answers.
-std::unique_ptr<QuickLookPictures> &madePictures()
-{
-    static std::unique_ptr<QuickLookPictures> made;
-    return made;
-}
-
-QuickLookPictures *pictures()
-{
-    if (!madePictures()) {
-        madePictures() = std::make_unique<QuickLookPictures>();
-        qAddPostRoutine([] { madePictures().reset(); });
-    }
-    return madePictures().get();
-}
 
 class SharedPreviewPanel : public QuickLookPanel {
 public:
@@ -75,11 +55,7 @@ KSQLController::~KSQLController() = default;
 
 KSPreviewPanel *KSQLController::previewPanel()
 {
-    const bool made = KSPreviewPanel::sharedPreviewPanelExists();
-    KSPreviewPanel *panel = KSPreviewPanel::sharedPreviewPanel();
-    if (!made)
-        panel->setPictureSource(pictures());
-    return panel;
+    return KSPreviewPanel::sharedPreviewPanel();
 }
 
 bool KSQLController::previewPanelIsOpen() const

@@ -1,6 +1,7 @@
 #include "document/LocateFileController.h"
 
 #include "document/KSQLController.h"
+#include "document/QuickLookPictures.h"
 #include "model/KSDocFileConstants.h"
 #include "model/KSDocFileFunctions.h"
 #include "platform/core/Defaults.h"
@@ -594,7 +595,10 @@ bool LocateFileController::tableViewShouldIgnoreSpaceKey(KSTableView *)
 // The sheet as the preview panel's controller while it is the window the user works in.
 class LocateFileController::QuickLook : public KSPreviewItemListController {
 public:
-    explicit QuickLook(const LocateFileController &controller) : m_controller(controller) {}
+    explicit QuickLook(const LocateFileController &controller) : m_controller(controller)
+    {
+        setPictureSource(&m_pictures);
+    }
 
     QList<QUrl> previewItemURLs() const override
     {
@@ -616,6 +620,8 @@ public:
 
 private:
     const LocateFileController &m_controller;
+    // The hits are files of the missing image's kind.
+    QuickLookPictures m_pictures;
 };
 
 QStringList LocateFileController::selectedQuickLookItems() const

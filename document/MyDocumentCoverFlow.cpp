@@ -35,7 +35,8 @@ void MyDocument::makeImageFlowView()
     m_coverFlowOutline = std::make_unique<CoverFlowOutline>(*this);
     m_imageFlow->setOutline(m_coverFlowOutline.get());
     m_imageFlow->setView(view);
-    m_imageFlowPreviews = std::make_unique<ImageFlowPreviews>();
+    m_imageFlowPreviews = std::make_unique<ImageFlowPreviews>(
+        [this](const KSImageFlowItem &item) { return m_imageFlow->entryWithImageUID(item.imageUID); });
     view->setPreviewSource(m_imageFlowPreviews.get());
 
     m_quickLook = std::make_unique<DocumentQuickLook>(*m_coverFlowOutline, *m_imageFlow,

@@ -42,6 +42,8 @@ void KSPreviewItemListController::beginPreviewPanelControl(KSPreviewPanel &panel
 {
     panel.setDelegate(this);
     panel.setDataSource(this);
+    if (m_pictures)
+        panel.setPictureSource(m_pictures);
 }
 
 void KSPreviewItemListController::endPreviewPanelControl(KSPreviewPanel &panel)
@@ -50,6 +52,8 @@ void KSPreviewItemListController::endPreviewPanelControl(KSPreviewPanel &panel)
         panel.setDelegate(nullptr);
     if (panel.dataSource() == this)
         panel.setDataSource(nullptr);
+    if (m_pictures && panel.pictureSource() == m_pictures)
+        panel.setPictureSource(nullptr);
 }
 
 qint64 KSPreviewItemListController::numberOfPreviewItemsInPreviewPanel(KSPreviewPanel &)

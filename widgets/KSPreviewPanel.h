@@ -25,6 +25,7 @@
 #include <QWidget>
 
 class KSPreviewPanel;
+class KSPreviewPanelPictureSource;
 class QLabel;
 class QToolButton;
 
@@ -64,12 +65,17 @@ class KSPreviewItemListController : public KSPreviewPanelController,
 public:
     ~KSPreviewItemListController() override;
     virtual QList<QUrl> previewItemURLs() const = 0;
+    // What makes the panel's pictures while this controls it (not owned; may be null).
+    void setPictureSource(KSPreviewPanelPictureSource *source) { m_pictures = source; }
 
     bool acceptsPreviewPanelControl(KSPreviewPanel &panel) override;
     void beginPreviewPanelControl(KSPreviewPanel &panel) override;
     void endPreviewPanelControl(KSPreviewPanel &panel) override;
     qint64 numberOfPreviewItemsInPreviewPanel(KSPreviewPanel &panel) override;
     QUrl previewPanelPreviewItemAtIndex(KSPreviewPanel &panel, qint64 index) override;
+
+private:
+    KSPreviewPanelPictureSource *m_pictures = nullptr;
 };
 
 // What the panel shows of an item.
@@ -123,6 +129,7 @@ public:
     void setDataSource(KSPreviewPanelDataSource *dataSource);
     KSPreviewPanelDelegate *delegate() const { return m_delegate; }
     void setDelegate(KSPreviewPanelDelegate *delegate);
+    KSPreviewPanelPictureSource *pictureSource() const { return m_pictureSource; }
     void setPictureSource(KSPreviewPanelPictureSource *source);
 
     qint64 numberOfPreviewItems() const { return m_count; }

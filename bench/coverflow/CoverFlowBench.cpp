@@ -1,10 +1,10 @@
 // kestora-bench-coverflow N
 //     Writes N one-page PDF documents to a temporary folder, shows them as a collection's cover
 //     flow at the window's stage size (1,200 by 204 pixels) on the offscreen platform, loads the
-//     previews of all of them (stepping the selection across the list until every preview has
-//     come), then times frames while the selection moves across the whole list, one item every
-//     four frames, the glide driven by a clock stepped at 60 Hz. Each frame is the glide's step
-//     and the strip drawn into an image. Prints:
+//     previews of all of them through the entry records (stepping the selection across the list
+//     until every preview has come), then times frames while the selection moves across the
+//     whole list, one item every four frames, the glide driven by a clock stepped at 60 Hz. Each
+//     frame is the glide's step and the strip drawn into an image. Prints:
 //       frames:          frames drawn while timing;
 //       median-frame-ms: the median time of a frame;
 //       p99-frame-ms:    the 99th percentile (a frame has 16.7 ms at 60 frames a second).
@@ -55,14 +55,13 @@ bool writePdf(const QString &path, int index)
 }
 
 // Processes events until the view holds previews for every item it wants now.
-void waitForPreviews(KSImageFlowView &view, DocumentImageFlow &flow, ImageFlowPreviews &previews)
+void waitForPreviews(KSImageFlowView &view, DocumentImageFlow &flow)
 {
     const auto [first, last] = view.wantedRange();
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-        previews.waitForDone();
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         bool all = true;
         for (qint64 i = first; i <= last && all; ++i) {
             const KSDocFileRef entry = flow.itemAtIndex(i);
@@ -112,7 +111,7 @@ int main(int argc, char **argv)
     view.resize(1200, 204);
     SteppedClock clock;
     view.setClock(&clock);
-    ImageFlowPreviews previews;
+    ImageFlowPreviews previews([&flow](const KSImageFlowItem &item) { return flow.entryWithImageUID(item.imageUID); });
     flow.setView(&view);
     view.setPreviewSource(&previews);
 
@@ -123,14 +122,14 @@ int main(int argc, char **argv)
         view.setSelectedIndex(at);
         clock.now += KSImageFlowView::GlideMilliseconds;
         view.advanceAnimation();
-        waitForPreviews(view, flow, previews);
+        waitForPreviews(view, flow);
         if (at == n - 1)
             break;
     }
     view.setSelectedIndex(0);
     clock.now += KSImageFlowView::GlideMilliseconds;
     view.advanceAnimation();
-    waitForPreviews(view, flow, previews);
+    waitForPreviews(view, flow);
 
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;

@@ -4,7 +4,9 @@
 # after a collect (with a listing of the collected folder); the window's outlines and panes
 # (every column filled, a cross-selection, a sorted column, the info pane shown and hidden, the
 # outline's context menu); the locate sheet finding a moved image; then the window's toolbar, its
-# context menu and its Customize dialog. The road tests reach those states
+# context menu and its Customize dialog; the cover flow over a scanned collection (documents, an
+# Images group, a Fonts group) and the preview panel on an image, a PDF document and a font. The
+# road tests reach those states
 # and grab the screen at each when KESTORA_ROAD_SCREENSHOTS names a folder.
 #
 #   tools/screenshots/take.sh [BUILD_DIR] [OUT_DIR]      (BUILD_DIR defaults to build/release)
@@ -24,7 +26,8 @@ if grep -q '^KESTORA_TESTS:BOOL=OFF' "$build/CMakeCache.txt"; then
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-cmake --build "$build" --target kestora_tests_document_road kestora_tests_document_toolbar
+cmake --build "$build" --target kestora_tests_document_road kestora_tests_document_toolbar \
+    kestora_tests_document_coverflow
 
 # Runs one window test program under Xvfb with the xcb platform. The xcb platform brings D-Bus,
 # whose one-off allocation LeakSanitizer would count against us in a sanitizer build.
@@ -37,4 +40,5 @@ shoot document_road/kestora_tests_document_road \
     'RoadTest.ScanAllFromTheMenu*:RoadTest.TheNotesSheet*:RoadCollectTest.CollectCopiesTheTree*:RoadOutlinesTest.*:RoadTest.LocateImage*'
 shoot document_toolbar/kestora_tests_document_toolbar \
     'DocumentToolbarTest.TheToolbarItsMenuAndItsCustomizeDialog*'
+shoot document_coverflow/kestora_tests_document_coverflow 'CoverFlowRoadTest.*'
 ls -l "$out"

@@ -172,7 +172,7 @@ TEST_F(CoverFlowRoadTest, TheStripAndThePanelShowAScannedCollection)
     ASSERT_TRUE(font->canQuickLookPreview()) << qPrintable(font->path());
     panel = previewInPanel(doc, font);
     EXPECT_FALSE(panel->shownPicture().isNull()) << "a sample of the font";
-    EXPECT_TRUE(panel->shownCaption().contains(QStringLiteral("DejaVu Sans"))) << qPrintable(panel->shownCaption());
+    EXPECT_EQ(panel->shownCaption(), QFileInfo(font->path()).fileName());
     snapshot(QStringLiteral("quicklook-3-font"));
 }
 

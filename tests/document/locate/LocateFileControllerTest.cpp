@@ -7,6 +7,8 @@
 #include "model/KSDocFileConstants.h"
 #include "platform/core/Defaults.h"
 #include "platform/files/FileSearch.h"
+#include "platform/fonts/FontRegistry.h"
+#include "tests/fixtures/fonts/FontFixture.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/KSPreviewPanel.h"
 #include "widgets/SegmentedControl.h"
@@ -18,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QImage>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
@@ -354,8 +357,15 @@ TEST(LocateFileControllerPanel, FiltersMatchEquivalentsInEitherCaseAndAllFiles)
 
 TEST_F(LocateFileControllerTest, TheSpaceKeyPreviewsTheSelectedHitsInThePanel)
 {
+    // The pictures' loader reads fonts from a folder of the test's own, not the machine's.
+    kestora::test::fonts::FontFolder fontFolder;
+    kestora::platform::FontRegistry::setShared(fontFolder.registry());
     const QString first = makeFile("tree/a/b.tif");
     const QString second = makeFile("tree/c/b.tif");
+    // Real pictures: the panel shows them as they are.
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(first, "TIFF") && picture.save(second, "TIFF"));
     ASSERT_TRUE(controller->showWithDocFiles({missingImage("b.tif")}, &parentWindow));
     waitForSearch();
     ASSERT_EQ(controller->numberOfRows(), 2);
@@ -377,6 +387,9 @@ TEST_F(LocateFileControllerTest, TheSpaceKeyPreviewsTheSelectedHitsInThePanel)
     ASSERT_TRUE(panel->isOpen());
     EXPECT_EQ(panel->numberOfPreviewItems(), 2);
     EXPECT_EQ(panel->currentPreviewItem(), QUrl::fromLocalFile(both[0]));
+    processEventsUntil([panel] { return !panel->isWaitingForPicture(); }, 20000);
+    EXPECT_EQ(panel->shownPicture().size(), QSize(40, 30)) << "the hit itself, not enlarged";
     EXPECT_TRUE(controller->tableViewShouldIgnoreSpaceKey(controller->resultsTableView()));
     EXPECT_FALSE(panel->isOpen());
+    kestora::platform::FontRegistry::setShared(nullptr);
 }

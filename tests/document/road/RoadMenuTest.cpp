@@ -60,7 +60,7 @@ TEST_F(RoadMenuTest, TheCollectionMenuStandsBeforeTheWindowMenuAndIsEnabledByThe
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"Add Documents…", "Remove Selected Documents…", "-", "Scan Document", "Scan All",
                                   "Update Files to be Collected", "-", "Show in File Manager", "Open with Application",
-                                  "Show Info", "-", "Collect Document", "Show Notes"}));
+                                  "Show Info", "Quick Look", "-", "Collect Document", "Show Notes"}));
 
     const auto enabledAfterOpening = [&](const QString &text) {
         emit menu->aboutToShow();
