@@ -15,20 +15,32 @@ bool loadEnded(const KSDocFileInfo &record)
 } // namespace
 
 EntryPreviewRequests::EntryPreviewRequests(KSDocFileInfoManager *manager)
-    : m_manager(manager ? *manager : KSDocFileInfoManager::sharedManager())
+    : m_manager(manager)
 {
-    m_manager.registerForNotifications(this, [this](const kestora::platform::Notification &n) { announced(n); });
 }
 
 EntryPreviewRequests::~EntryPreviewRequests()
 {
     *m_alive = false;
-    m_manager.unregisterForNotifications(this);
+    if (m_registered)
+        m_manager->unregisterForNotifications(this);
+}
+
+KSDocFileInfoManager &EntryPreviewRequests::manager()
+{
+    // Windows that never show a preview never start the manager (and its font look-ups).
+    if (!m_manager)
+        m_manager = &KSDocFileInfoManager::sharedManager();
+    if (!m_registered) {
+        m_registered = true;
+        m_manager->registerForNotifications(this, [this](const kestora::platform::Notification &n) { announced(n); });
+    }
+    return *m_manager;
 }
 
 void EntryPreviewRequests::request(const KSDocFile &entry, Delivery delivery)
 {
-    KSDocFileInfoRef record = m_manager.docFileInfoForDocFile(entry);
+    KSDocFileInfoRef record = manager().docFileInfoForDocFile(entry);
     if (!record) {
         kestora::platform::MainThread::later([delivery = std::move(delivery)] { delivery({}); });
         return;

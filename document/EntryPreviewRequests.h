@@ -22,19 +22,20 @@ class EntryPreviewRequests {
 public:
     using Delivery = std::function<void(const QImage &preview)>;
 
-    // Null: the shared manager.
+    // Null: the shared manager, taken at the first request.
     explicit EntryPreviewRequests(KSDocFileInfoManager *manager = nullptr);
     ~EntryPreviewRequests();
     EntryPreviewRequests(const EntryPreviewRequests &) = delete;
     EntryPreviewRequests &operator=(const EntryPreviewRequests &) = delete;
 
     void request(const KSDocFile &entry, Delivery delivery);
-    KSDocFileInfoManager &manager() const { return m_manager; }
+    KSDocFileInfoManager &manager();
 
 private:
     void announced(const kestora::platform::Notification &notification);
 
-    KSDocFileInfoManager &m_manager;
+    KSDocFileInfoManager *m_manager;
+    bool m_registered = false;
     struct Waiting {
         KSDocFileInfoRef record;
         std::vector<Delivery> deliveries;

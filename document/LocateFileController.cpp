@@ -226,9 +226,44 @@ void LocateFileController::loadView()
     awakeFromNib();
 }
 
+// The sheet as the preview panel's controller while it is the window the user works in.
+class LocateFileController::QuickLook : public KSPreviewItemListController {
+public:
+    explicit QuickLook(const LocateFileController &controller) : m_controller(controller)
+    {
+        setPictureSource(&m_pictures);
+    }
+
+    QList<QUrl> previewItemURLs() const override
+    {
+        QList<QUrl> urls;
+        for (const QString &path : m_controller.selectedQuickLookItems())
+            urls.append(QUrl::fromLocalFile(path));
+        return urls;
+    }
+    QRect previewPanelSourceFrameOnScreenForPreviewItem(KSPreviewPanel &, const QUrl &) override
+    {
+        // The selected row, cut to its first column.
+        const KSTableView *table = m_controller.resultsTableView();
+        const int row = m_controller.indexOfSelectedItem();
+        if (!table || row < 0)
+            return {};
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        return QRect(table->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    }
+
+private:
+    const LocateFileController &m_controller;
+    // The hits are files of the missing image's kind.
+    QuickLookPictures m_pictures;
+};
+
 void LocateFileController::awakeFromNib()
 {
     m_ui->quickLookButton->setHidden(!KSQLController::sharedController()->quickLookIsAvailable());
+    // While the sheet is up, an open preview panel shows its selected hits.
+    m_quickLook = std::make_unique<QuickLook>(*this);
+    KSPreviewPanel::setControllerForWindow(m_window, m_quickLook.get());
     const QVariant stored = m_defaults ? m_defaults->objectForKey(kDefaultScopesKey) : QVariant();
     if (!stored.isValid()) {
         m_scopeSegmented->setSelectedSegment(0);
@@ -592,38 +627,6 @@ bool LocateFileController::tableViewShouldIgnoreSpaceKey(KSTableView *)
 
 // ---- Quick Look ---------------------------------------------------------------------------
 
-// The sheet as the preview panel's controller while it is the window the user works in.
-class LocateFileController::QuickLook : public KSPreviewItemListController {
-public:
-    explicit QuickLook(const LocateFileController &controller) : m_controller(controller)
-    {
-        setPictureSource(&m_pictures);
-    }
-
-    QList<QUrl> previewItemURLs() const override
-    {
-        QList<QUrl> urls;
-        for (const QString &path : m_controller.selectedQuickLookItems())
-            urls.append(QUrl::fromLocalFile(path));
-        return urls;
-    }
-    QRect previewPanelSourceFrameOnScreenForPreviewItem(KSPreviewPanel &, const QUrl &) override
-    {
-        // The selected row, cut to its first column.
-        const KSTableView *table = m_controller.resultsTableView();
-        const int row = m_controller.indexOfSelectedItem();
-        if (!table || row < 0)
-            return {};
-        const QRect cell = table->visualRect(table->model()->index(row, 0));
-        return QRect(table->viewport()->mapToGlobal(cell.topLeft()), cell.size());
-    }
-
-private:
-    const LocateFileController &m_controller;
-    // The hits are files of the missing image's kind.
-    QuickLookPictures m_pictures;
-};
-
 QStringList LocateFileController::selectedQuickLookItems() const
 {
     QStringList paths;
@@ -646,9 +649,6 @@ void LocateFileController::toggleQuickLookPreview()
 {
     if (!m_window || selectedQuickLookItems().isEmpty())
         return;
-    if (!m_quickLook)
-        m_quickLook = std::make_unique<QuickLook>(*this);
-    KSPreviewPanel::setControllerForWindow(m_window, m_quickLook.get());
     KSPreviewPanel::setWindowInUse(m_window);
     KSQLController::sharedController()->togglePreviewPanelWithController(this);
 }

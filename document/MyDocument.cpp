@@ -245,8 +245,14 @@ MyDocument::~MyDocument()
     m_activeObservation.reset();
     m_atsObservation.reset();
     m_ats256Observation.reset();
-    if (m_windowPtr)
+    if (m_windowPtr) {
         KSPreviewPanel::setControllerForWindow(m_windowPtr, nullptr);
+        // A closed window waits for the event loop to delete it; until then its toolbar and
+        // outlines would still call this document (the toolbar validates on any user event).
+        QMainWindow *closed = m_windowPtr.data();
+        closed->removeEventFilter(this);
+        delete closed;
+    }
 }
 
 // ---- state

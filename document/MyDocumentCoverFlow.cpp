@@ -41,6 +41,8 @@ void MyDocument::makeImageFlowView()
 
     m_quickLook = std::make_unique<DocumentQuickLook>(*m_coverFlowOutline, *m_imageFlow,
                                                       [this] { return imageFlowIsVisible(); });
+    // While the panel is open it follows the window the user works in: this one answers for itself.
+    KSPreviewPanel::setControllerForWindow(stage->window(), m_quickLook.get());
     connect(m_ui->quickLookButton, &QToolButton::clicked, this, [this] { toggleQuickLookPreview(); });
 }
 
@@ -123,8 +125,6 @@ void MyDocument::toggleQuickLookPreview()
 {
     if (!m_quickLook || !m_windowPtr)
         return;
-    // The panel asks the active window's controller: this window answers with its selection.
-    KSPreviewPanel::setControllerForWindow(m_windowPtr, m_quickLook.get());
     KSPreviewPanel::setWindowInUse(m_windowPtr);
     KSQLController::sharedController()->togglePreviewPanelWithController(this);
 }

@@ -8,6 +8,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/ui/DocumentPrompts.h"
 #include "platform/ui/DocumentTypes.h"
+#include "tests/fixtures/fonts/FontFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,9 @@ class MyDocumentTest : public TempDirTest {
 protected:
     MyDocumentTest() : m_defaults(m_defaultsDir.filePath(QStringLiteral("defaults.ini")))
     {
+        // Windows load previews, which look fonts up: in a folder of the test's own, since the
+        // machine's font configuration loses memory in fontconfig as it is read.
+        platform::FontRegistry::setShared(m_fontFolder.registry());
         app::KSRegisterDefaults(m_defaults, QStringLiteral("3.0.0"));
         // Scanning is plugged in later; most cases look at the plain rebuild.
         m_defaults.setBool(QStringLiteral("Scan Document When Added"), false);
@@ -164,12 +168,15 @@ protected:
         return p;
     }
 
+    ~MyDocumentTest() override { platform::FontRegistry::setShared(nullptr); }
+
     platform::Defaults &defaults() { return m_defaults; }
 
     std::shared_ptr<RecordingHooks> hooks = std::make_shared<RecordingHooks>();
     std::shared_ptr<RecordingPrompts> prompts = std::make_shared<RecordingPrompts>();
 
 private:
+    fonts::FontFolder m_fontFolder;
     QTemporaryDir m_defaultsDir;
     platform::Defaults m_defaults;
 };
