@@ -396,10 +396,12 @@ void KSImageFlowView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Qt::black);
     if (m_count == 0)
         return;
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QVector<Slot> placed = slotsAt(m_position);
     for (const Slot &slot : placed) {
         const QPixmap &card = cardFor(slot.index);
+        // Filtering shows only on the items near the middle; the far ones are narrow slivers,
+        // and sampling them plainly keeps a frame within its time on a long strip.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(slot.offset) < 2.0);
         p.setTransform(slot.transform);
         p.setOpacity(std::max(0.35, 1.0 - 0.09 * std::abs(slot.offset)));
         p.drawPixmap(0, 0, card);
