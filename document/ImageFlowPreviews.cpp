@@ -2,6 +2,7 @@
 
 #include "inspection/KSDocFileInfoManager.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PoolJobs.h"
 
 #include <QPointer>
 
@@ -52,7 +53,7 @@ void ImageFlowPreviews::imageFlowWantsPreview(KSImageFlowView &view, const KSIma
             return;
         }
         // Fitted off the main thread: a page preview is several times the item's size.
-        pool->start([target, shared, uid, key, size, preview] {
+        kestora::platform::startOnPool(*pool, [target, shared, uid, key, size, preview] {
             const QImage fitted = preview.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             {
                 const std::lock_guard lock(shared->mutex);

@@ -3,6 +3,7 @@
 #include "inspection/KSDocFileInfoManager.h"
 #include "model/KSDocFileServices.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PoolJobs.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -49,7 +50,7 @@ void QuickLookPictures::previewPanelWantsPicture(KSPreviewPanel &panel, quint64 
             target->setPicture(request, {icons ? icons->iconForFile(path) : QImage(), caption});
             return;
         }
-        pool->start([target, request, caption, size, preview] {
+        kestora::platform::startOnPool(*pool, [target, request, caption, size, preview] {
             const KSPreviewPicture picture{fitted(preview, size), caption};
             kestora::platform::MainThread::later([target, request, picture] {
                 if (target)

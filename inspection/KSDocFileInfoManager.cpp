@@ -109,7 +109,7 @@ KSDocFileInfoManager &KSDocFileInfoManager::sharedManager()
         // Loads still running when the application goes end while it is there: their
         // announcements are queued to it (and dropped with it), never posted at once to a
         // notification centre, or decoded by image readers, that static destruction has taken down.
-        qAddPostRoutine([] { sharedManager().threadPool().waitForDone(); });
+        qAddPostRoutine([] { kestora::platform::waitForPool(sharedManager().threadPool()); });
         return made;
     }();
     return *manager;
@@ -151,7 +151,7 @@ KSDocFileInfoManager::KSDocFileInfoManager(Options options)
 KSDocFileInfoManager::~KSDocFileInfoManager()
 {
     m_cache.reset();
-    m_pool.waitForDone();
+    kestora::platform::waitForPool(m_pool);
 }
 
 KSDocFileInfoRef KSDocFileInfoManager::docFileInfoForDocFile(const KSDocFile &entry, bool createIfNotFound)

@@ -34,18 +34,53 @@ std::mutex &postingMutex()
     return mutex;
 }
 
+// Waits until the poster of a task has let go of the mutex, so that everything it wrote (the
+// task's captures among it) is ordered before what follows on this thread.
+void syncWithPoster()
+{
+    std::lock_guard<std::mutex> ordered(postingMutex());
+}
+
+// Set while this thread posts, holding the mutex: the poster's own moved-from calls go then, and
+// must not take the mutex again.
+thread_local bool postingHere = false;
+
+// The queued call. Its task is also freed when the event is dropped unrun (the application ends
+// with it still queued): the destructor then orders itself after the poster too, before it reads
+// anything the poster wrote. Neither runs the task nor frees it under the mutex, since either may
+// post again.
+class QueuedCall {
+public:
+    explicit QueuedCall(Task task) : m_task(std::move(task)) {}
+    QueuedCall(QueuedCall &&other) noexcept : m_task(std::move(other.m_task)) { other.m_task = nullptr; }
+    QueuedCall(const QueuedCall &) = delete;
+    QueuedCall &operator=(const QueuedCall &) = delete;
+    QueuedCall &operator=(QueuedCall &&) = delete;
+    ~QueuedCall()
+    {
+        if (!postingHere)
+            syncWithPoster();
+        m_task = nullptr;
+    }
+
+    void operator()()
+    {
+        syncWithPoster();
+        Task task = std::move(m_task);
+        m_task = nullptr;
+        task();
+    }
+
+private:
+    Task m_task;
+};
+
 void post(QCoreApplication *app, Task task)
 {
     std::lock_guard<std::mutex> lock(postingMutex());
-    QMetaObject::invokeMethod(
-        app,
-        [task = std::move(task)] {
-            {
-                std::lock_guard<std::mutex> ordered(postingMutex());
-            }
-            task();
-        },
-        Qt::QueuedConnection);
+    postingHere = true;
+    QMetaObject::invokeMethod(app, QueuedCall(std::move(task)), Qt::QueuedConnection);
+    postingHere = false;
 }
 
 // A waiting caller: the main thread says "done" under the mutex, so the caller sees what the

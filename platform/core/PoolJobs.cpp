@@ -21,6 +21,7 @@ public:
         poolHandOff.load(std::memory_order_acquire);
         m_job();
         m_job = nullptr; // what the job holds goes on this thread, while the pool still knows it
+        poolHandOff.fetch_add(1, std::memory_order_release);
     }
 
 private:
@@ -34,6 +35,12 @@ void startOnPool(QThreadPool &pool, std::function<void()> job)
     auto *runnable = new PoolJob(std::move(job));
     poolHandOff.fetch_add(1, std::memory_order_release);
     pool.start(runnable);
+}
+
+void waitForPool(QThreadPool &pool)
+{
+    pool.waitForDone();
+    poolHandOff.load(std::memory_order_acquire);
 }
 
 } // namespace kestora::platform

@@ -14,4 +14,8 @@ namespace kestora::platform {
 // thread reads it, and the checker reports only real races.
 void startOnPool(QThreadPool &pool, std::function<void()> job);
 
+// Waits until every job of pool has ended. Each job's end is published the same way, so what the
+// jobs wrote is seen as written before what the waiter does next (frees, static destruction).
+void waitForPool(QThreadPool &pool);
+
 } // namespace kestora::platform

@@ -114,6 +114,39 @@ TEST(MainThreadTest, LaterIsAlwaysQueuedAndKeepsOrder)
     EXPECT_TRUE(onMain.load());
 }
 
+// What a queued task holds, counting the copies that go on the main thread.
+struct DropTracker {
+    explicit DropTracker(std::atomic<int> *mainDrops) : m_mainDrops(mainDrops) {}
+    DropTracker(const DropTracker &) = default;
+    ~DropTracker()
+    {
+        if (MainThread::isMainThread())
+            ++*m_mainDrops;
+    }
+    std::atomic<int> *m_mainDrops;
+};
+
+// The application may end with tasks still queued: their captures, made on the poster's thread,
+// are then freed on the main thread without the task running, and must be ordered after the
+// poster as a run task is (the thread check reports it otherwise).
+TEST(MainThreadTest, ATaskDroppedUnrunFreesWhatItHoldsOnTheMainThread)
+{
+    std::atomic<int> mainDrops{0};
+    std::atomic<bool> ran{false};
+    std::atomic<bool> posted{false};
+    std::thread poster([&] {
+        MainThread::later([tracker = DropTracker(&mainDrops), &ran] { ran = true; });
+        // Relaxed on purpose: only the hand-over itself may order the poster before the drop.
+        posted.store(true, std::memory_order_relaxed);
+    });
+    while (!posted.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(mainDrops.load(), 1);
+    poster.join();
+}
+
 // An owner that records where it was destroyed.
 struct Owner {
     explicit Owner(std::atomic<bool> *destroyedOnMain, std::atomic<bool> *destroyed)
