@@ -100,6 +100,15 @@ std::optional<int> ZRNSplitView::dividerForKey(QStringView key)
     return int(number);
 }
 
+std::unique_ptr<QVariantAnimation> ZRNSplitView::defaultAnimationForKey(QStringView key)
+{
+    if (!dividerForKey(key))
+        return nullptr;
+    auto animation = std::make_unique<QVariantAnimation>();
+    animation->setDuration(DefaultAnimationMilliseconds);
+    return animation;
+}
+
 QVariant ZRNSplitView::valueForKey(const QString &key) const
 {
     if (const std::optional<int> divider = dividerForKey(key))
@@ -334,11 +343,12 @@ void ZRNSplitView::startAnimation(double target, double end, int divider)
     ++m_animationCounts[divider];
     m_targets[divider] = target;
 
-    auto *animation = new QVariantAnimation(this);
+    const QString key = keyForDivider(divider);
+    QVariantAnimation *animation = defaultAnimationForKey(key).release();
+    animation->setParent(this);
     animation->setDuration(m_animationMilliseconds);
     animation->setStartValue(positionOfDivider(divider));
     animation->setEndValue(end);
-    const QString key = keyForDivider(divider);
     connect(animation, &QVariantAnimation::valueChanged, this, [this, animation, key, divider](const QVariant &value) {
         if (m_drivers.value(divider) == animation)
             setValueForKey(value, key);

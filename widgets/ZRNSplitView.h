@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -79,6 +80,8 @@ public:
     // The divider a key names, or none for a key without the prefix. A rest that is no number
     // names divider 0; one outside the int range names -1 (no divider).
     static std::optional<int> dividerForKey(QStringView key);
+    // What drives a divider key: a fresh animation of the default pace; none for other keys.
+    static std::unique_ptr<QVariantAnimation> defaultAnimationForKey(QStringView key);
     // Divider keys read the divider's position; other keys the object's property of that name.
     QVariant valueForKey(const QString &key) const;
     // Divider keys move the divider (to the drag's legal place, or unclamped while it animates)

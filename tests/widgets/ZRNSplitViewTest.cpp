@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ TEST(ZRNSplitViewTest, DividerKeys)
         EXPECT_EQ(ZRNSplitView::dividerForKey(QString::fromLatin1(c.key)), c.divider) << c.key;
     EXPECT_EQ(ZRNSplitView::keyForDivider(3), QStringLiteral("zrn_3"));
     EXPECT_EQ(ZRNSplitView::dividerForKey(ZRNSplitView::keyForDivider(41)), 41);
+    // Only divider keys are animated, at the default pace.
+    const std::unique_ptr<QVariantAnimation> animation = ZRNSplitView::defaultAnimationForKey(u"zrn_2");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), ZRNSplitView::DefaultAnimationMilliseconds);
+    EXPECT_EQ(ZRNSplitView::defaultAnimationForKey(u"geometry"), nullptr);
 
     TwoPanes split(Qt::Horizontal);
     // Other keys are the object's properties.

@@ -319,4 +319,32 @@ TEST(DocumentSplitViewTest, TheStageCollapsesAndComesBackAt204)
     EXPECT_EQ(split.documents->height(), 21);
 }
 
+TEST(DocumentSplitViewTest, TheStageSlidesInAndOutThoughItsDividerIsFixed)
+{
+    MainSplit split;
+    SteppedAnimationClock clock;
+    split.view.setPosition(0, 0, false);
+    ASSERT_TRUE(split.view.isSubviewCollapsed(split.stage));
+    const int listsHeight = split.documents->height() + split.collection->height();
+
+    // Divider 0 may only stand at 204; on the way there the steps are not held to it.
+    split.view.setPosition(StageHeight, 0, true);
+    clock.step(40);
+    EXPECT_FALSE(split.view.isSubviewCollapsed(split.stage));
+    EXPECT_GT(split.stage->height(), 0);
+    EXPECT_LT(split.stage->height(), 204);
+    clock.step(ZRNSplitView::DefaultAnimationMilliseconds);
+    EXPECT_EQ(split.stage->height(), 204);
+    EXPECT_EQ(split.documents->height() + split.collection->height(),
+              listsHeight - 204 - int(split.view.dividerThickness()));
+
+    split.view.setPosition(0, 0, true);
+    clock.step(40);
+    EXPECT_FALSE(split.view.isSubviewCollapsed(split.stage)) << "it collapses when the move ends";
+    EXPECT_LT(split.stage->height(), 204);
+    clock.step(ZRNSplitView::DefaultAnimationMilliseconds);
+    EXPECT_TRUE(split.view.isSubviewCollapsed(split.stage));
+    EXPECT_EQ(split.documents->height() + split.collection->height(), listsHeight);
+}
+
 } // namespace
