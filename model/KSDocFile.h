@@ -20,6 +20,7 @@
 // Values of keys this version doesn't know, read from a collection file, are kept as the
 // archive's own values (kestora::platform::ArchiveValue) and written back as they came.
 
+#include "model/KSAttributes.h"
 #include "model/KSDate.h"
 #include "model/KSDocFileConstants.h"
 #include "platform/archive/ArchiveCoder.h"
@@ -42,7 +43,6 @@ class QFile;
 class KSDocFile;
 using KSDocFileRef = std::shared_ptr<KSDocFile>;
 using KSDocFileList = std::vector<KSDocFileRef>;
-using KSAttributes = QMap<QString, QVariant>;
 using KSSearchScope = kestora::platform::FileSearch::Scope;
 
 // How a cover-flow item hands over its picture.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QVariantList>
+#include <QVarLengthArray>
 #include <QVariantMap>
 
 #include <cmath>
@@ -264,8 +265,9 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     // Texts, sizes, dates and flags are taken as the reader hands them over; the tree links are
     // taken only once the whole dictionary is read, as every entry inside it has then placed
     // its own children (and the reader may still turn out not to have read a dictionary).
-    KSAttributes values;
-    std::vector<std::pair<KeyKind, ArchiveValue>> links;
+    // Gathered on the stack first, so that the entry's attributes are made at their size.
+    QVarLengthArray<KSAttributes::Attribute, 16> values;
+    QVarLengthArray<std::pair<KeyKind, ArchiveValue>, 4> links;
     const auto takeEntry = [&](const ArchiveItem &keyItem, const ArchiveItem &value) {
         if (!keyItem.isString())
             return;
@@ -274,14 +276,13 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
         if (kind == KeyKind::Parent || kind == KeyKind::Children || kind == KeyKind::Owners) {
             links.emplace_back(kind, value.toValue());
         } else if (kind != KeyKind::Other) {
-            // Files written here list their keys in order: the end is then the place.
-            const QVariant known = knownValueFromArchive(kind, value);
+            QVariant known = knownValueFromArchive(kind, value);
             if (known.isValid())
-                values.insert(values.cend(), key, known);
+                values.push_back({key, std::move(known)});
         } else if (isFoundationValue(value) && !value.isWeakReference()) {
             // A value still being read is a container above this entry (its parent's children
             // list, say): held strongly, it would make the tree own itself and never be freed.
-            values.insert(values.cend(), key, QVariant::fromValue(value.toValue().strongReference()));
+            values.push_back({key, QVariant::fromValue(value.toValue().strongReference())});
         }
     };
     ArchiveValue notADictionary;
@@ -336,7 +337,11 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
             }
         }
     }
-    m_attributes = std::move(values);
+    KSAttributes attributes;
+    attributes.reserve(values.size());
+    for (KSAttributes::Attribute &attribute : values)
+        attributes.insert(std::move(attribute.key), std::move(attribute.value)); // a later equal key wins
+    m_attributes = std::move(attributes);
     m_parent = parentLink;
     m_owners = std::move(owners);
     m_children.clear();
