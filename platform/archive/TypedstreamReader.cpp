@@ -170,17 +170,43 @@ private:
     // A String, Number or Date read in place: no object is made until something asks for it.
     enum class Leaf : quint8 { None, String, MutableString, Number, Date };
 
+    // Twelve bytes an entry: a large archive holds over a million objects, most of them leaves
+    // read in place that never get a value, so the values are kept apart, in m_values.
     struct ObjectEntry {
-        enum class Kind : quint8 { Object, Class, CString } kind = Kind::Object;
-        bool inProgress = true;
-        Leaf leaf = Leaf::None;
-        char leafType = 0;    // a Number leaf's objCType
-        bool inPlace = false; // a dictionary read in place: it has no value to hand out
+        enum class Kind : quint8 { Object, Class, CString };
+        Kind kind : 2 = Kind::Object;
+        bool inProgress : 1 = true;
+        bool inPlace : 1 = false; // a dictionary read in place: it has no value to hand out
+        Leaf leaf : 3 = Leaf::None;
+        char leafType = 0; // a Number leaf's objCType
         // Classes: index into m_classInfos; C strings: into m_cStringTexts; leaves: the offset
         // of their content.
         quint32 extra = 0;
-        ArchiveValue value; // objects
+        // 1 + the index of the object's value in m_values; 0 while it has none.
+        quint32 valueSlot = 0;
     };
+
+    // The value the table holds for an object: nil while it has none.
+    const ArchiveValue &valueOf(const ObjectEntry &entry) const
+    {
+        static const ArchiveValue nil;
+        return entry.valueSlot ? m_values[entry.valueSlot - 1] : nil;
+    }
+
+    void setValue(size_t number, const ArchiveValue &value)
+    {
+        ObjectEntry &entry = m_objects[number];
+        if (entry.valueSlot) {
+            m_values[entry.valueSlot - 1] = value;
+            return;
+        }
+        if (m_values.size() >= std::numeric_limits<quint32>::max()) {
+            fail(QStringLiteral("the archive holds too many objects"));
+            return;
+        }
+        m_values.push_back(value);
+        entry.valueSlot = quint32(m_values.size());
+    }
 
     // What readObject may read in place instead of making values.
     struct InPlace {
@@ -610,14 +636,16 @@ private:
                 m_needsValues = true;
                 return refuse(QStringLiteral("a dictionary read in place is named again"));
             }
-            if (entry->leaf != Leaf::None && entry->value.isNull())
-                entry->value = leafValue(*entry);
-            if (entry->value.isNull() && entry->inProgress) {
+            const size_t index = size_t(entry - m_objects.data());
+            if (entry->leaf != Leaf::None && !entry->valueSlot)
+                setValue(index, leafValue(*entry));
+            const ArchiveValue &value = valueOf(m_objects[index]);
+            if (value.isNull() && entry->inProgress) {
                 // Its class is still being read: nothing can point there yet.
                 return refuse(QStringLiteral("reference to an object before its class"));
             }
             // A link back to an object still being read stays weak: no cycle in memory.
-            out = entry->inProgress ? entry->value.weakReference() : entry->value;
+            out = entry->inProgress ? value.weakReference() : value;
             return true;
         }
 
@@ -670,7 +698,7 @@ private:
         if (!charge(qint64(classOf(*classEntry).chain.size())))
             return false;
         out = ArchiveValue::opaque({classOf(*classEntry).chain, {}});
-        m_objects[number].value = out;
+        setValue(number, out);
         for (;;) {
             int next = 0;
             if (!peekHead(next))
@@ -712,7 +740,9 @@ private:
         m_objects.resize(c.objects);
         m_classInfos.resize(c.classes);
         m_cStringTexts.resize(c.cStrings);
-        m_objects[number].value = ArchiveValue();
+        // Values made by the attempt stay in m_values (an entry before the checkpoint may have
+        // been given one) until the reading ends; retries are charged, so they stay few.
+        m_objects[number].valueSlot = 0;
         m_objects[number].leaf = Leaf::None;
         m_objects[number].inPlace = false;
     }
@@ -720,7 +750,7 @@ private:
     bool readApplicationObject(const std::shared_ptr<ArchiveCodable> &codable, size_t number, ArchiveValue &out, int depth)
     {
         out = ArchiveValue::object(codable);
-        m_objects[number].value = out;
+        setValue(number, out);
         m_objectDepths.push_back(depth);
         codable->initWithCoder(*this);
         m_objectDepths.pop_back();
@@ -770,7 +800,7 @@ private:
                 out = ArchiveValue::date(leaf.dateSeconds());
                 break;
             }
-            m_objects[number].value = out;
+            setValue(number, out);
             return true;
         }
         case FoundationClass::Data:
@@ -785,13 +815,13 @@ private:
                 return false;
             out = ArchiveValue::data(QByteArray(bytes, qsizetype(length)),
                                      cls == FoundationClass::MutableData ? M::Mutable : M::Immutable);
-            m_objects[number].value = out;
+            setValue(number, out);
             return true;
         }
         case FoundationClass::Array:
         case FoundationClass::MutableArray: {
             out = ArchiveValue::array({}, cls == FoundationClass::MutableArray ? M::Mutable : M::Immutable);
-            m_objects[number].value = out;
+            setValue(number, out);
             const qint64 count = readCount();
             if (count < 0)
                 return false;
@@ -806,7 +836,7 @@ private:
         case FoundationClass::Dictionary:
         case FoundationClass::MutableDictionary: {
             out = ArchiveValue::dictionary({}, cls == FoundationClass::MutableDictionary ? M::Mutable : M::Immutable);
-            m_objects[number].value = out;
+            setValue(number, out);
             const qint64 count = readCount();
             if (count < 0)
                 return false;
@@ -952,9 +982,9 @@ private:
         if (objectNumber >= m_objects.size())
             return {};
         ObjectEntry &entry = m_objects[objectNumber];
-        if (entry.value.isNull() && entry.leaf != Leaf::None)
-            entry.value = leafValue(entry);
-        return entry.value;
+        if (!entry.valueSlot && entry.leaf != Leaf::None)
+            setValue(objectNumber, leafValue(entry));
+        return valueOf(m_objects[objectNumber]);
     }
 
     // A dictionary read as readFoundationObject reads it, each entry handed to the visitor with
@@ -1282,6 +1312,7 @@ private:
     qint64 m_budget = 0;
     std::vector<QByteArray> m_strings;
     std::vector<ObjectEntry> m_objects;
+    std::vector<ArchiveValue> m_values; // of the objects that have one, by ObjectEntry::valueSlot
     std::vector<ClassInfo> m_classInfos;
     // Views of the archive's own bytes, which outlive the parser.
     std::unordered_map<std::string_view, QString> m_shortTexts;
