@@ -35,6 +35,63 @@ std::optional<qint64> integralForm(double v)
     return qint64(v);
 }
 
+// The archive's bytes, written through a pointer into a QByteArray that grows by doubling (its
+// new bytes are left unset, and the finished archive is handed over without a copy): writing a
+// byte is a store and a comparison.
+class OutputBuffer {
+public:
+    OutputBuffer() { grow(4096); }
+
+    void put(char byte)
+    {
+        if (m_at == m_end)
+            grow(1);
+        *m_at++ = byte;
+    }
+
+    // Room for `count` bytes, which the caller fills.
+    char *claim(size_t count)
+    {
+        if (size_t(m_end - m_at) < count)
+            grow(count);
+        char *start = m_at;
+        m_at += count;
+        return start;
+    }
+
+    void append(const char *bytes, size_t count)
+    {
+        if (count)
+            std::memcpy(claim(count), bytes, count);
+    }
+
+    // Takes back the last `count` bytes claimed.
+    void unclaim(size_t count) { m_at -= count; }
+
+    // The bytes so far. Writing on afterwards copies them first (the answer shares them).
+    QByteArray bytes()
+    {
+        const qsizetype used = m_at - m_bytes.constData();
+        m_bytes.resize(used);
+        m_end = m_at; // the next byte grows (and so detaches) the array
+        return m_bytes;
+    }
+
+private:
+    void grow(size_t count)
+    {
+        const qsizetype used = m_bytes.isNull() ? 0 : m_at - m_bytes.constData();
+        const qsizetype needed = used + qsizetype(count);
+        m_bytes.resize(std::max<qsizetype>(needed, std::max<qsizetype>(m_bytes.size() * 2, 4096)));
+        m_at = m_bytes.data() + used;
+        m_end = m_bytes.data() + m_bytes.size();
+    }
+
+    QByteArray m_bytes;
+    char *m_at = nullptr;
+    char *m_end = nullptr;
+};
+
 } // namespace
 
 // A group's type encoding as the writer uses it: parsed once, and its shared-string entry once
@@ -49,7 +106,6 @@ class TypedstreamWriter::Impl {
 public:
     Impl()
     {
-        m_out.reserve(4096);
         putByte(0x04);
         putByte(0x0B);
         m_out.append(littleEndianSignature.data(), littleEndianSignature.size());
@@ -63,11 +119,11 @@ public:
     }
     bool failed() const { return m_error.has_value(); }
 
-    ArchiveResult<QByteArray> result() const
+    ArchiveResult<QByteArray> result()
     {
         if (m_error)
             return *m_error;
-        return QByteArray(m_out.data(), qsizetype(m_out.size()));
+        return m_out.bytes();
     }
 
     // One value group at the given nesting depth (0 for the archive's root groups).
@@ -126,7 +182,7 @@ public:
 private:
     // --- bytes and integers ---
 
-    void putByte(int b) { m_out.push_back(char(quint8(b))); }
+    void putByte(int b) { m_out.put(char(quint8(b))); }
 
     void putLittleEndian(quint64 v, int bytes)
     {
@@ -146,6 +202,16 @@ private:
             putByte(headInt32);
             putLittleEndian(quint64(v), 4);
         }
+    }
+
+    // How many bytes writeInt writes for the value.
+    static size_t intSize(qint64 v)
+    {
+        if (v >= smallIntMin && v <= 127)
+            return 1;
+        if (v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max())
+            return 3;
+        return 5;
     }
 
     void writeReference(int index) { writeInt(qint64(index) + referenceBase); }
@@ -229,20 +295,19 @@ private:
     // nearly every name and path is).
     void writeUnsharedText(const QString &text)
     {
-        const QChar *chars = text.constData();
+        const char16_t *chars = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype size = text.size();
-        for (qsizetype i = 0; i < size; ++i) {
-            if (chars[i].unicode() >= 0x80) {
-                writeUnsharedString(text.toUtf8());
-                return;
-            }
-        }
         writeInt(size);
-        const size_t start = m_out.size();
-        m_out.resize(start + size_t(size));
-        char *out = m_out.data() + start;
-        for (qsizetype i = 0; i < size; ++i)
-            out[i] = char(chars[i].unicode());
+        char *out = m_out.claim(size_t(size));
+        char16_t seen = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            seen |= chars[i];
+            out[i] = char(chars[i]);
+        }
+        if (seen < 0x80)
+            return;
+        m_out.unclaim(size_t(size) + intSize(size));
+        writeUnsharedString(text.toUtf8());
     }
 
     // Answers the string's table entry.
@@ -687,6 +752,10 @@ private:
 
     GroupType &groupType(std::string_view types)
     {
+        // Nearly every group is one code ("@", "i", "c"): those are found without hashing.
+        const bool single = types.size() == 1 && quint8(types.front()) < 128;
+        if (single && m_singleCodeTypes[quint8(types.front())])
+            return *m_singleCodeTypes[quint8(types.front())];
         auto it = m_typeCache.find(types);
         if (it == m_typeCache.end()) {
             ParsedTypes parsed = parseTypes(types);
@@ -699,12 +768,13 @@ private:
             group.types = std::move(parsed.types);
             it = m_typeCache.emplace(std::string(types), std::move(group)).first;
         }
+        if (single) // the map's entries stay where they are while it grows
+            m_singleCodeTypes[quint8(types.front())] = &it->second;
         return it->second;
     }
 
 private:
-    // A plain buffer: bytes are appended one by one, without a call each.
-    std::string m_out;
+    OutputBuffer m_out;
     std::optional<ArchiveError> m_error;
     QHash<QByteArray, int> m_sharedStrings;
     QHash<QByteArray, int> m_cStrings;
@@ -718,6 +788,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, GroupType, TypeKeyHash, std::equal_to<>> m_typeCache;
+    GroupType *m_singleCodeTypes[128] = {};
     // Depth of the application objects being encoded, so that their groups nest correctly.
     std::vector<int> m_objectDepth;
     int m_nextObject = 0;
