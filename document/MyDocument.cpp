@@ -978,9 +978,6 @@ QMainWindow *MyDocument::makeWindow()
     views.infoView = m_ui->infoView;
     views.infoContentView = m_ui->infoContentView;
     m_layout = std::make_unique<DocumentWindowLayout>(views);
-    QPalette stage = m_ui->imageFlowStageView->palette();
-    stage.setColor(QPalette::Window, Qt::black);
-    m_ui->imageFlowStageView->setPalette(stage);
     // The stage starts collapsed; the default shows it once the window has loaded.
     m_ui->imageFlowStageView->hide();
     m_ui->mainSplitView->setSizes({0, 300, 300});
