@@ -100,6 +100,10 @@ std::optional<KSInfoDictionary> VDImageInfo::infoFrom(const std::optional<ImageP
 
 QString VDImageInfo::localizedTitleForKey(const QString &key)
 {
+    // The two keys of our own are display texts already; spreading them out again would show
+    // "Pixel  Dimensions" and "Resolution ( DPI)".
+    if (key == VDImageInfoPixelDimensionsKey || key == VDImageInfoResolutionKey)
+        return key;
     return kestora::platform::titleStringFromMixedCase(key);
 }
 

@@ -36,7 +36,8 @@ public:
     static std::optional<KSInfoDictionary> infoFrom(const std::optional<kestora::platform::ImageProperties> &properties,
                                                     const std::optional<QVariantMap> &xmp);
 
-    // The display title of a key: its words spread out ("CreatorTool" is "Creator Tool").
+    // The display title of a key: its words spread out ("CreatorTool" is "Creator Tool"); the
+    // pixel and resolution keys are titles as they stand.
     static QString localizedTitleForKey(const QString &key);
 
     // "2,480": groups of three digits joined by ",", whatever the locale says.

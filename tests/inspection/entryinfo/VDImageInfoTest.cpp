@@ -124,6 +124,8 @@ TEST(VDImageInfo, TitlesAndGrouping)
 {
     EXPECT_EQ(VDImageInfo::localizedTitleForKey(QStringLiteral("CreatorTool")), QStringLiteral("Creator Tool"));
     EXPECT_EQ(VDImageInfo::localizedTitleForKey(QStringLiteral("MaxPageSize")), QStringLiteral("Max Page Size"));
+    EXPECT_EQ(VDImageInfo::localizedTitleForKey(VDImageInfoPixelDimensionsKey), QStringLiteral("Pixel Dimensions"));
+    EXPECT_EQ(VDImageInfo::localizedTitleForKey(VDImageInfoResolutionKey), QStringLiteral("Resolution (DPI)"));
     const std::pair<qint64, const char *> numbers[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {123456789, "123,456,789"},
                                                        {-4500, "-4,500"}, {std::numeric_limits<qint64>::min(), "-9,223,372,036,854,775,808"}};
     for (const auto &[value, text] : numbers)
