@@ -5,9 +5,11 @@
 #include "inspection/XmpInfoKeys.h"
 #include "platform/preview/AIPreviewExtensions.h"
 
-QImage EntryPreviewRenderer::xmpThumbnail(const QString &path)
+EntryPreviewRenderer::EntryPreviewRenderer() : m_chain(FilePreviewChain::standard()) {}
+
+QImage EntryPreviewRenderer::previewOfFile(const QString &path)
 {
-    return decodedXmpThumbnail(path);
+    return m_chain.previewOfFile(path);
 }
 
 QImage EntryPreviewRenderer::decodedXmpThumbnail(const QString &path)
@@ -27,16 +29,6 @@ QImage EntryPreviewRenderer::decodedXmpThumbnail(const QString &path)
         return {};
     const std::string bytes = DecodingExtensions::dataWithBase64String(std::string_view(text.constData(), size_t(text.size())));
     return AIPreviewExtensions::imageWithData(QByteArray(bytes.data(), qsizetype(bytes.size())));
-}
-
-QImage EntryPreviewRenderer::imageFromPICTResource(const QByteArray &bytes)
-{
-    return m_renderer.imageFromPICTResource(bytes);
-}
-
-QImage EntryPreviewRenderer::imageOfFile(const QString &path)
-{
-    return m_renderer.imageOfFile(path);
 }
 
 QImage EntryPreviewRenderer::thumbnail(const QString &path, const QSize &size)

@@ -1,6 +1,7 @@
 #include "inspection/FilePreviewChain.h"
 
 #include "inspection/EntryPreviewRenderer.h"
+#include "platform/core/Paths.h"
 #include "platform/preview/AIPreviewExtensions.h"
 #include "platform/preview/PreviewFormat.h"
 #include "platform/preview/PreviewRenderer.h"
@@ -11,16 +12,24 @@
 
 FilePreviewChain FilePreviewChain::standard()
 {
+    return FilePreviewChain(standardSources());
+}
+
+FilePreviewChain::Sources FilePreviewChain::standardSources()
+{
     auto renderer = std::make_shared<kestora::platform::PreviewRenderer>();
     Sources sources;
     sources.xmpThumbnail = [](const QString &path) { return EntryPreviewRenderer::decodedXmpThumbnail(path); };
     sources.fileExists = [](const QString &path) { return QFileInfo(path).isFile(); };
-    sources.forkPicture = [](const QString &path) { return AIPreviewExtensions::previewPICTResourceAtPath(path); };
+    // A link's fork (or sidecar) is the one beside the file it leads to.
+    sources.forkPicture = [](const QString &path) {
+        return AIPreviewExtensions::previewPICTResourceAtPath(kestora::platform::paths::stringByResolvingSymlinksInPath(path));
+    };
     sources.pictureImage = [renderer](const QByteArray &picture, const QSize &box) {
         return renderer->imageFromPICTResource(picture, box);
     };
     sources.fileImage = [renderer](const QString &path, const QSize &box) { return renderer->imageOfFile(path, box); };
-    return FilePreviewChain(std::move(sources));
+    return sources;
 }
 
 QImage FilePreviewChain::previewOfFile(const QString &path) const

@@ -35,6 +35,7 @@ public:
 
     // The chain over the XMP reader, the file's resource fork and the platform renderers.
     static FilePreviewChain standard();
+    static Sources standardSources();
 
     explicit FilePreviewChain(Sources sources) : m_sources(std::move(sources)) {}
 

@@ -1130,29 +1130,7 @@ QImage KSDocFile::previewImage() const
     if (p.isEmpty())
         return {}; // a font that was never found: nothing to ask the XMP reader about
     KSPreviewRenderer *renderer = KSDocFileServices::previewRenderer();
-    if (renderer) {
-        const QImage thumbnail = renderer->xmpThumbnail(p);
-        if (!thumbnail.isNull())
-            return thumbnail;
-    }
-    if (!files::fileExists(p))
-        return {};
-    if (renderer) {
-        const MacFile macFile(paths::stringByResolvingSymlinksInPath(p));
-        if (const std::optional<kestora::platform::ResourceMap> map = macFile.resourceMap()) {
-            const quint32 pict = kestora::platform::hfscode::code("PICT");
-            std::optional<QByteArray> bytes = map->data(pict, 256);
-            if (!bytes)
-                bytes = map->data(pict, 128);
-            if (bytes) {
-                const QImage picture = renderer->imageFromPICTResource(*bytes);
-                if (!picture.isNull())
-                    return picture;
-            }
-        }
-        return renderer->imageOfFile(p);
-    }
-    return {};
+    return renderer ? renderer->previewOfFile(p) : QImage();
 }
 
 QImage KSDocFile::generateCompositeImageOfDocFiles(const KSDocFileList &docFiles, QSize size)

@@ -290,8 +290,8 @@ public:
     static QString statusBandImageName(qint64 level);
 
     // --- Previews ----------------------------------------------------------------------------
-    // Groups: their cover-flow picture. Others: the XMP thumbnail, else a 'PICT' resource (256,
-    // then 128), else the whole file; null without a file.
+    // Groups: their cover-flow picture. Others: the installed renderer's preview of the file
+    // (KSPreviewRenderer::previewOfFile); null without a path.
     QImage previewImage() const;
     // Thumbnails of up to four entries with paths, arranged in one image of the size (a size
     // with a zero side means 512 by 512); null when no thumbnail was made.

@@ -23,14 +23,10 @@ public:
 class KSPreviewRenderer {
 public:
     virtual ~KSPreviewRenderer() = default;
-    // The first XMP thumbnail of the document at the path, decoded; null when it has none.
-    virtual QImage xmpThumbnail(const QString &path) = 0;
-    // An image from the bytes of a 'PICT' resource (no 512-byte file header); null when they
-    // make none.
-    virtual QImage imageFromPICTResource(const QByteArray &bytes) = 0;
-    // An image of the whole file (raster, PDF, EPS, PDF-based Illustrator); null when it can't
-    // be rendered.
-    virtual QImage imageOfFile(const QString &path) = 0;
+    // The preview of the file at the path, from the first source that gives a picture (its XMP
+    // thumbnail, its resource fork's 'PICT', the file itself); null when none does, also for a
+    // missing file.
+    virtual QImage previewOfFile(const QString &path) = 0;
     // A thumbnail of the file fitting the size; null when none can be made.
     virtual QImage thumbnail(const QString &path, const QSize &size) = 0;
 };

@@ -208,40 +208,29 @@ TEST_F(KSDocFileFiles, HeadlessWithoutServices)
     EXPECT_TRUE(KSDocFile::generateCompositeImageOfDocFiles({image}, QSize()).isNull());
 }
 
-TEST_F(KSDocFileFiles, PreviewOrder)
+// The order of a file's preview sources belongs to the renderer (the inspection's preview chain);
+// the model hands it every entry with a path and keeps the groups' pictures to itself.
+TEST_F(KSDocFileFiles, PreviewsOfFilesComeFromTheRendererAndGroupsHaveTheirPictures)
 {
     RecordingImageProvider images;
     RecordingPreviewRenderer renderer;
     ServicesScope services(&images, &renderer);
-    const QRgb wholeFile = qRgb(0xFF, 0, 0);
-    const QRgb pict = qRgb(0, 0xFF, 0);
+    renderer.previewAnswer = markerImage(qRgb(1, 2, 3));
 
-    const QString both = file(QStringLiteral("both.ai"));
-    ASSERT_TRUE(writeSidecar(both, "PDF ", "ART5", pictResourceFork({{128, "good-128"}, {256, "good-256"}})));
-    const QString only128 = file(QStringLiteral("only128.eps"));
-    ASSERT_TRUE(writeSidecar(only128, "EPSF", "ART5", pictResourceFork({{128, "good-128"}})));
-    const QString broken = file(QStringLiteral("broken.eps"));
-    ASSERT_TRUE(writeSidecar(broken, "EPSF", "ART5", pictResourceFork({{256, "bad bytes"}})));
-    const QString plain = file(QStringLiteral("plain.pdf"));
-
+    const QString document = file(QStringLiteral("both.ai"));
     renderer.calls.clear();
-    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(both, 1)->previewImage()), pict);
-    EXPECT_EQ(renderer.calls.last(), QStringLiteral("pict:good-256")) << "256 before 128";
-    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(only128, 1)->previewImage()), pict);
-    EXPECT_EQ(renderer.calls.last(), QStringLiteral("pict:good-128"));
-    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(broken, 1)->previewImage()), wholeFile);
-    EXPECT_EQ(renderer.calls.last(), QStringLiteral("file:") + broken);
-    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(plain, 1)->previewImage()), wholeFile);
+    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(document, 1)->previewImage()), qRgb(1, 2, 3));
+    EXPECT_EQ(renderer.calls, QStringList{QStringLiteral("preview:") + document});
 
-    renderer.xmpAnswer = markerImage(qRgb(1, 2, 3));
-    EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(both, 1)->previewImage()), qRgb(1, 2, 3)) << "XMP first";
+    renderer.previewAnswer = QImage();
+    const QString gone = path(QStringLiteral("gone.pdf"));
+    renderer.calls.clear();
+    EXPECT_TRUE(KSDocFile::docFileWithPath(gone, 1)->previewImage().isNull()) << "the renderer found none";
+    EXPECT_EQ(renderer.calls, QStringList{QStringLiteral("preview:") + gone});
 
     renderer.calls.clear();
     EXPECT_TRUE(KSDocFile::docFileWithPath(QStringLiteral("Futura"), KSDocTypeFont)->previewImage().isNull());
     EXPECT_TRUE(renderer.calls.isEmpty()) << "nothing is asked about an entry without a path";
-
-    renderer.xmpAnswer = QImage();
-    EXPECT_TRUE(KSDocFile::docFileWithPath(path(QStringLiteral("gone.pdf")), 1)->previewImage().isNull());
 
     const QRgb fontsPicture = colourOf(images.namedImage(QStringLiteral("CoverFlowGroup-Fonts")));
     const QRgb imagesPicture = colourOf(images.namedImage(QStringLiteral("CoverFlowGroup-Images")));
@@ -249,6 +238,7 @@ TEST_F(KSDocFileFiles, PreviewOrder)
     EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(QStringLiteral("Fonts"), 4, 3)->previewImage()), fontsPicture);
     EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(QStringLiteral("Images"), 4, 2)->previewImage()), imagesPicture);
     EXPECT_EQ(colourOf(KSDocFile::docFileWithPath(QStringLiteral("Documents"), 4, 1)->previewImage()), okIcon);
+    EXPECT_TRUE(renderer.calls.isEmpty()) << "groups have no file";
 }
 
 TEST_F(KSDocFileFiles, CompositeOfUpToFourThumbnails)

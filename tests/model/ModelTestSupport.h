@@ -63,20 +63,10 @@ public:
 
 class RecordingPreviewRenderer : public KSPreviewRenderer {
 public:
-    QImage xmpThumbnail(const QString &path) override
+    QImage previewOfFile(const QString &path) override
     {
-        calls.append(QStringLiteral("xmp:") + path);
-        return xmpAnswer;
-    }
-    QImage imageFromPICTResource(const QByteArray &bytes) override
-    {
-        calls.append(QStringLiteral("pict:") + QString::fromLatin1(bytes));
-        return bytes.startsWith("good") ? markerImage(qRgb(0, 0xFF, 0)) : QImage();
-    }
-    QImage imageOfFile(const QString &path) override
-    {
-        calls.append(QStringLiteral("file:") + path);
-        return markerImage(qRgb(0xFF, 0, 0));
+        calls.append(QStringLiteral("preview:") + path);
+        return previewAnswer;
     }
     QImage thumbnail(const QString &path, const QSize &size) override
     {
@@ -85,7 +75,7 @@ public:
             return {};
         return markerImage(qRgb(0, 0, 0xFF), size / 2);
     }
-    QImage xmpAnswer;
+    QImage previewAnswer;
     QStringList calls;
 };
 
