@@ -73,6 +73,14 @@ DocumentInfoPane::DocumentInfoPane(MyDocument &document, KSViewTableView *infoTa
         m_drawer->setWidget(content);
     else
         content->setParent(m_table); // kept alive and out of sight without a drawer
+    // The name, the status title and the path read as labels on the drawer, not as white boxes
+    // to type into (the path box of a group would stand empty).
+    for (QWidget *field : {static_cast<QWidget *>(m_controls->drawerTitleText), static_cast<QWidget *>(m_controls->drawerStatusTitle),
+                           static_cast<QWidget *>(m_controls->drawerPathText)}) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+    }
     QFont bold = m_controls->drawerTitleText->font();
     bold.setBold(true);
     m_controls->drawerTitleText->setFont(bold);
@@ -311,8 +319,7 @@ QWidget *DocumentInfoPane::tableViewViewForRow(KSViewTableView &table, int row)
             QFont font = name->font();
             font.setBold(true);
             name->setFont(font);
-            name->setText(info.text);
-            name->setToolTip(info.text);
+            name->setText(info.text); // shortened with its tool tip when the pane is narrow
         }
         if (auto *message = viewWithTag<QLabel>(view, 101)) {
             message->setFont(valueFont());

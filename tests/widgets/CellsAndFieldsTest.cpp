@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 #include "widgets/CellGeometry.h"
 #include "widgets/ImageAndTextCell.h"
+#include "widgets/KSElidedLabel.h"
 #include "widgets/KSPathAndInfoTextCell.h"
 #include "widgets/RelativeAdditions.h"
 #include "widgets/SmallWidgets.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -237,6 +239,41 @@ TEST(TruncatingTextField, LeavesRoomForItsIcon)
     EXPECT_EQ(field.textMargins().left(), 26);
     const QImage drawn = field.grab().toImage();
     EXPECT_FALSE(boxOf(drawn, qRgb(255, 0, 0)).isEmpty());
+}
+
+TEST(ElidedLabel, ShortensItsTextToItsWidthAndThenShowsItWholeAsToolTip)
+{
+    const QString text = QStringLiteral("The linked image file cannot be found.");
+    KSElidedLabel owned;
+    KSElidedLabel *label = &owned;
+    label->setText(text);
+    EXPECT_EQ(label->minimumSizeHint().width(), 0) << "a layout may make it narrower than its text";
+    const int whole = label->fontMetrics().horizontalAdvance(text);
+    const auto askToolTip = [&] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(label, &help);
+        return label->toolTip();
+    };
+    struct Case {
+        int width;
+        bool elided;
+    };
+    for (const Case c : {Case{whole + 20, false}, Case{whole / 2, true}, Case{12, true}, Case{whole + 20, false}}) {
+        SCOPED_TRACE(c.width);
+        label->resize(c.width, 20);
+        EXPECT_EQ(label->text(), text) << "the text itself stays whole";
+        EXPECT_EQ(label->isElided(), c.elided);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->displayedText()), c.width);
+        EXPECT_EQ(askToolTip(), c.elided ? text : QString());
+        if (c.elided) {
+            EXPECT_TRUE(label->displayedText().endsWith(QChar(0x2026)));
+        }
+    }
+    // Narrower than nothing: no text, and no negative width asked of the font.
+    label->setMargin(8);
+    label->resize(10, 20);
+    EXPECT_TRUE(label->displayedText().isEmpty());
+    label->grab();
 }
 
 TEST(ImageFlowView, NeverTakesTheFocus)

@@ -3,10 +3,11 @@
 # its Images and Fonts groups, the status sheet during a scan, the notes sheet, and the window
 # after a collect (with a listing of the collected folder); the window's outlines and panes
 # (every column filled, a cross-selection, a sorted column, the info pane shown and hidden, the
-# outline's context menu); the locate sheet finding a moved image; then the window's toolbar, its
-# context menu and its Customize dialog; the cover flow over a scanned collection (documents, an
-# Images group, a Fonts group) and the preview panel on an image, a PDF document and a font. The
-# road tests reach those states
+# outline's context menu); the locate sheet finding a moved image; the info table and the open
+# entry drawer for a corpus document, a JPEG, a TIFF, an installed font, a font file, an Images
+# group and a missing image; then the window's toolbar, its context menu and its Customize
+# dialog; the cover flow over a scanned collection (documents, an Images group, a Fonts group)
+# and the preview panel on an image, a PDF document and a font. The road tests reach those states
 # and grab the screen at each when KESTORA_ROAD_SCREENSHOTS names a folder.
 #
 #   tools/screenshots/take.sh [BUILD_DIR] [OUT_DIR]      (BUILD_DIR defaults to build/release)
@@ -37,7 +38,7 @@ shoot() {
         xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/$1" --gtest_filter="$2"
 }
 shoot document_road/kestora_tests_document_road \
-    'RoadTest.ScanAllFromTheMenu*:RoadTest.TheNotesSheet*:RoadCollectTest.CollectCopiesTheTree*:RoadOutlinesTest.*:RoadTest.LocateImage*'
+    'RoadTest.ScanAllFromTheMenu*:RoadTest.TheNotesSheet*:RoadCollectTest.CollectCopiesTheTree*:RoadOutlinesTest.*:RoadTest.LocateImage*:RoadInfoTest.*'
 shoot document_toolbar/kestora_tests_document_toolbar \
     'DocumentToolbarTest.TheToolbarItsMenuAndItsCustomizeDialog*'
 shoot document_coverflow/kestora_tests_document_coverflow 'CoverFlowRoadTest.*'

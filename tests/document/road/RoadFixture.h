@@ -118,16 +118,15 @@ protected:
         return *document;
     }
 
-    // Two documents sharing a photo and a font; the poster places an EPS that brings a Type 1
-    // font. Fonts come from a fixture folder, not the machine's.
-    bool makeJob()
+    // Scanning finds fonts among fontFiles only, as the machine's own registry would; false
+    // when one of them is not installed.
+    bool installFonts(const QStringList &fontFiles)
     {
-        const QString dejaVu = fonts::dejaVu(QStringLiteral("DejaVuSans"));
-        const QString nimbus = fonts::urwType1(QStringLiteral("NimbusSans-Bold"));
-        if (!QFileInfo(dejaVu).isFile() || !QFileInfo(nimbus).isFile())
-            return false;
-        fontFolder.add(dejaVu);
-        fontFolder.add(nimbus);
+        for (const QString &file : fontFiles) {
+            if (!QFileInfo(file).isFile())
+                return false;
+            fontFolder.add(file);
+        }
         std::shared_ptr<platform::FontRegistry> registry = fontFolder.registry();
         if (!registry)
             return false;
@@ -135,6 +134,26 @@ protected:
         inspection::ScannerServices scanner = inspection::ScannerServices::standard();
         scanner.defaults = &defaults();
         scannerScope = std::make_unique<inspection::ScopedScannerServices>(std::move(scanner));
+        return true;
+    }
+
+    // The window, sized as the screenshots show it, over the documents after Scan All.
+    MyDocument &scannedWindow(const QStringList &documents)
+    {
+        MyDocument &doc = openWindow();
+        doc.window()->resize(1180, 760);
+        doc.addDocumentsFromPathsInArray(documents);
+        trigger(QStringLiteral("scanAll"));
+        EXPECT_TRUE(drain());
+        return doc;
+    }
+
+    // Two documents sharing a photo and a font; the poster places an EPS that brings a Type 1
+    // font. Fonts come from a fixture folder, not the machine's.
+    bool makeJob()
+    {
+        if (!installFonts({fonts::dejaVu(QStringLiteral("DejaVuSans")), fonts::urwType1(QStringLiteral("NimbusSans-Bold"))}))
+            return false;
 
         QDir().mkpath(path(QStringLiteral("job")));
         artPath = path(QStringLiteral("job/art.eps"));

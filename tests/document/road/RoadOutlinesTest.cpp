@@ -23,15 +23,7 @@ namespace {
 class RoadOutlinesTest : public RoadTest {
 protected:
     // Both documents added and scanned.
-    MyDocument &scannedJob()
-    {
-        MyDocument &doc = openWindow();
-        doc.window()->resize(1180, 760);
-        doc.addDocumentsFromPathsInArray({posterPath, flyerPath});
-        trigger(QStringLiteral("scanAll"));
-        EXPECT_TRUE(drain());
-        return doc;
-    }
+    MyDocument &scannedJob() { return scannedWindow({posterPath, flyerPath}); }
 
     static KSDocFileRef named(const KSDocFileList &list, const QString &name)
     {
