@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace kestora::platform::paths {
@@ -21,6 +23,10 @@ const QChar Slash = QLatin1Char('/');
 // Runs of separators made one, trailing separators dropped ("/" stays "/").
 QString collapsed(const QString &path)
 {
+    // Most paths are clean already; they are answered as they are, without a copy (names shown
+    // in a sort of thousands of entries come from here).
+    if (!path.contains(QLatin1String("//")) && !(path.size() > 1 && path.endsWith(Slash)))
+        return path;
     QString out;
     out.reserve(path.size());
     for (QChar c : path) {
@@ -72,25 +78,67 @@ QString homeFolderOf(const QByteArray *user)
     return QFile::decodeName(QByteArray(result->pw_dir));
 }
 
-bool isSymbolicLink(const QString &path, QString *target)
+enum class Item { Missing, Link, Other };
+
+// One look at the item itself (a link not followed): whether it is there and, for a link, where
+// it points. A link whose target can't be read counts as something that is there.
+Item lookAt(const QString &path, QString *target)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
-    if (lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return false;
+    if (lstat(native.constData(), &st) != 0)
+        return Item::Missing;
+    if (!S_ISLNK(st.st_mode))
+        return Item::Other;
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t n = readlink(native.constData(), buffer.data(), buffer.size() - 1);
     if (n < 0)
-        return false;
+        return Item::Other;
     *target = QFile::decodeName(QByteArray(buffer.data(), n));
-    return true;
+    return Item::Link;
 }
 
-bool exists(const QString &path)
+// How far a walk along a path's components has come.
+struct Walk {
+    QStringList resolved;
+    int hops = 0;
+    bool stillResolving = true;
+};
+
+// Walks the components (back of the list = next); a link's target is spliced in front of the rest.
+void walk(Walk &state, QStringList pending)
 {
-    struct stat st {};
-    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeLast();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!state.resolved.isEmpty())
+                state.resolved.removeLast();
+            continue;
+        }
+        const QString candidate = Slash + (state.resolved + QStringList { part }).join(Slash);
+        if (state.stillResolving) {
+            QString target;
+            const Item item = lookAt(candidate, &target);
+            if (item == Item::Link && state.hops < 64) {
+                ++state.hops;
+                if (target.startsWith(Slash))
+                    state.resolved.clear();
+                QStringList targetParts = target.split(Slash, Qt::SkipEmptyParts);
+                std::reverse(targetParts.begin(), targetParts.end());
+                pending.append(targetParts);
+                continue;
+            }
+            // Past the first missing component there is nothing left to resolve; ".." still folds.
+            if (item == Item::Missing)
+                state.stillResolving = false;
+        }
+        state.resolved.append(part);
+    }
 }
+
+thread_local FolderResolutions *t_folderResolutions = nullptr;
 
 } // namespace
 
@@ -232,44 +280,58 @@ QString stringByStandardizingPath(const QString &path)
     return kept.isEmpty() ? QStringLiteral(".") : kept.join(Slash);
 }
 
+struct FolderResolutions::Walks {
+    QHash<QString, Walk> byFolder;
+
+    // The walk over the first `count` components, from the remembered walk of the folder above:
+    // the walk goes component by component, so it is the same as walking the whole prefix.
+    const Walk &ofFolder(const QStringList &parts, qsizetype count)
+    {
+        static const Walk start;
+        if (count == 0)
+            return start;
+        const QString key = parts.mid(0, count).join(Slash);
+        const auto known = byFolder.constFind(key);
+        if (known != byFolder.cend())
+            return *known;
+        Walk state = ofFolder(parts, count - 1);
+        walk(state, { parts[count - 1] });
+        return *byFolder.insert(key, std::move(state));
+    }
+};
+
+FolderResolutions::FolderResolutions()
+    : m_outer(t_folderResolutions)
+    , m_walks(std::make_unique<Walks>())
+{
+    // Inside another: the outer one remembers until it ends.
+    if (!m_outer)
+        t_folderResolutions = this;
+}
+
+FolderResolutions::~FolderResolutions()
+{
+    if (!m_outer)
+        t_folderResolutions = nullptr;
+}
+
 QString stringByResolvingSymlinksInPath(const QString &path)
 {
     const QString expanded = stringByExpandingTildeInPath(path);
     if (!expanded.startsWith(Slash))
         return stringByStandardizingPath(expanded);
 
-    // A worklist of components still to walk; a link's target is spliced in front of the rest.
-    QStringList pending = expanded.split(Slash, Qt::SkipEmptyParts);
-    std::reverse(pending.begin(), pending.end()); // back of the list = next component
-    QStringList resolved;
-    int hops = 0;
-    bool stillResolving = true;
-    while (!pending.isEmpty()) {
-        const QString part = pending.takeLast();
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (!resolved.isEmpty())
-                resolved.removeLast();
-            continue;
-        }
-        const QString candidate = Slash + (resolved + QStringList { part }).join(Slash);
-        QString target;
-        if (stillResolving && hops < 64 && isSymbolicLink(candidate, &target)) {
-            ++hops;
-            if (target.startsWith(Slash))
-                resolved.clear();
-            QStringList targetParts = target.split(Slash, Qt::SkipEmptyParts);
-            std::reverse(targetParts.begin(), targetParts.end());
-            pending.append(targetParts);
-            continue;
-        }
-        // Past the first missing component there is nothing left to resolve; ".." still folds.
-        if (stillResolving && !exists(candidate))
-            stillResolving = false;
-        resolved.append(part);
+    const QStringList parts = expanded.split(Slash, Qt::SkipEmptyParts);
+    Walk state;
+    if (t_folderResolutions && parts.size() > 1) {
+        state = t_folderResolutions->m_walks->ofFolder(parts, parts.size() - 1);
+        walk(state, { parts.last() });
+    } else {
+        QStringList pending = parts;
+        std::reverse(pending.begin(), pending.end());
+        walk(state, std::move(pending));
     }
-    return Slash + resolved.join(Slash);
+    return Slash + state.resolved.join(Slash);
 }
 
 } // namespace kestora::platform::paths

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace kestora::platform::paths {
 
 // "/a/b.txt" → "b.txt"; "/a/b/" → "b"; "/" → "/"; "" → "".
@@ -43,6 +45,26 @@ QString stringByAbbreviatingWithTildeInPath(const QString &path);
 // Tilde expanded, then every symbolic link along an absolute path resolved (a link that points
 // nowhere is kept as far as it resolves), then standardized. Relative paths are only standardized,
 QString stringByResolvingSymlinksInPath(const QString &path);
+
+// While one lives on a thread, stringByResolvingSymlinksInPath remembers how each folder of the
+// paths it resolves came out and goes on from there for the next path in that folder: the
+// entries of a collection, tens of thousands of files in a few folders, then cost one look at
+// each file instead of one at every folder above it. Everything is forgotten when the outermost
+// one ends, so the next pass sees the links as they are then. One made inside another adds
+// nothing. Per thread.
+class FolderResolutions {
+public:
+    FolderResolutions();
+    ~FolderResolutions();
+    FolderResolutions(const FolderResolutions &) = delete;
+    FolderResolutions &operator=(const FolderResolutions &) = delete;
+
+private:
+    friend QString stringByResolvingSymlinksInPath(const QString &path);
+    struct Walks;
+    FolderResolutions *m_outer = nullptr;
+    std::unique_ptr<Walks> m_walks;
+};
 // Tilde expanded, "." components dropped, ".." removed with the component before it in absolute
 // paths (never above "/"), runs of separators and a trailing separator removed.
 QString stringByStandardizingPath(const QString &path);

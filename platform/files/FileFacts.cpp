@@ -41,4 +41,26 @@ void FileFactsPass::setExistence(const QString &path, Existence existence)
     m_existence.insert(path, existence);
 }
 
+const FileFactsPass::ItemStatus &FileFactsPass::itemStatus(const QString &path)
+{
+    auto found = m_itemStatus.find(path);
+    if (found == m_itemStatus.end()) {
+        ItemStatus item;
+        item.error = posix::status(path, false, &item.status);
+        found = m_itemStatus.insert(path, item);
+    }
+    return found.value();
+}
+
+const MacFile::Facts *FileFactsPass::macFacts(const QString &path) const
+{
+    const auto found = m_macFacts.constFind(path);
+    return found == m_macFacts.cend() ? nullptr : &found.value();
+}
+
+void FileFactsPass::setMacFacts(const QString &path, const MacFile::Facts &facts)
+{
+    m_macFacts.insert(path, facts);
+}
+
 } // namespace kestora::platform

@@ -60,7 +60,14 @@ std::optional<FileAttributes> attributesOfItem(const QString &path, FileError *e
         return std::nullopt;
     }
     posix::Status s;
-    if (const int rc = posix::status(path, false, &s)) {
+    if (FileFactsPass *pass = FileFactsPass::current()) {
+        const FileFactsPass::ItemStatus &item = pass->itemStatus(path);
+        if (item.error) {
+            fail(error, path, item.error);
+            return std::nullopt;
+        }
+        s = item.status;
+    } else if (const int rc = posix::status(path, false, &s)) {
         fail(error, path, rc);
         return std::nullopt;
     }
@@ -96,11 +103,25 @@ bool fileExists(const QString &path, bool *isDirectory)
             return known->exists;
         }
     }
-    posix::Status s;
-    const bool found = !path.isEmpty() && posix::status(path, true, &s) == 0;
-    const bool directory = found && S_ISDIR(s.st.st_mode);
-    if (pass)
+    bool found = false;
+    bool directory = false;
+    if (pass && !path.isEmpty()) {
+        // The item's own status serves the attributes read later in the pass as well; only a
+        // link needs a second look, at what it leads to. Where the item can't be looked at,
+        // nothing is found through it either.
+        const FileFactsPass::ItemStatus &item = pass->itemStatus(path);
+        const posix::Status *s = &item.status;
+        posix::Status target;
+        if (item.error == 0 && S_ISLNK(item.status.st.st_mode))
+            s = posix::status(path, true, &target) == 0 ? &target : nullptr;
+        found = item.error == 0 && s;
+        directory = found && S_ISDIR(s->st.st_mode);
         pass->setExistence(path, {found, directory});
+    } else if (!path.isEmpty()) {
+        posix::Status s;
+        found = posix::status(path, true, &s) == 0;
+        directory = found && S_ISDIR(s.st.st_mode);
+    }
     if (isDirectory)
         *isDirectory = directory;
     return found;

@@ -78,14 +78,8 @@ std::optional<QByteArray> readSidecar(const QString &path, qint64 limit)
 
 } // namespace
 
-struct MacFile::Found {
-    std::optional<FinderInfo> finderInfo;
-    Source finderInfoSource = Source::None;
+struct MacFile::Found : MacFile::Facts {
     std::optional<QByteArray> fork;
-    std::optional<quint64> forkSize;
-    Source forkSource = Source::None;
-    // A sidecar was there but did not read whole: its entry table alone may still tell the fork.
-    bool sidecarUnread = false;
 };
 
 MacFile::MacFile(const QString &path)
@@ -192,6 +186,24 @@ QString MacFile::findSidecar(const QString &path, MacOSXFolderCache &folders, So
 }
 
 MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
+{
+    // The look for the Finder info and the fork's size, the one a file's information makes, is
+    // kept for the pass; the fork's bytes are never kept. Only the system's attributes can be
+    // asked again with the same answer.
+    FileFactsPass *pass = FileFactsPass::current();
+    if (!pass || !wantFinderInfo || readForkBytes || &m_attributes != &ExtendedAttributes::system())
+        return findUncached(wantFinderInfo, readForkBytes);
+    if (const Facts *known = pass->macFacts(m_path)) {
+        Found found;
+        static_cast<Facts &>(found) = *known;
+        return found;
+    }
+    Found found = findUncached(wantFinderInfo, readForkBytes);
+    pass->setMacFacts(m_path, found);
+    return found;
+}
+
+MacFile::Found MacFile::findUncached(bool wantFinderInfo, bool readForkBytes) const
 {
     Found found;
     if (m_path.isEmpty())

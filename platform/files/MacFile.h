@@ -81,6 +81,18 @@ public:
     };
     Summary summary() const;
 
+    // What one look for the Finder info found, the fork's bytes left out: a FileFactsPass keeps
+    // it, so the file's attributes and its summary read the file once in a pass.
+    struct Facts {
+        std::optional<FinderInfo> finderInfo;
+        Source finderInfoSource = Source::None;
+        std::optional<quint64> forkSize;
+        Source forkSource = Source::None;
+        // A sidecar was there but did not read whole: its entry table alone may still tell the
+        // fork.
+        bool sidecarUnread = false;
+    };
+
     // What NSHFSTypeOfFile answers: the quoted type code of the file, null when it has none.
     static QString hfsTypeOfFile(const QString &path) { return MacFile(path).typeText(); }
 
@@ -99,6 +111,7 @@ public:
 private:
     struct Found;
     Found find(bool wantFinderInfo, bool readForkBytes) const;
+    Found findUncached(bool wantFinderInfo, bool readForkBytes) const;
 
     QString m_path;
     const ExtendedAttributes &m_attributes;

@@ -3,6 +3,7 @@
 #include "platform/files/FileFacts.h"
 #include "platform/files/Files.h"
 #include "platform/files/HFSCode.h"
+#include "platform/files/MacFile.h"
 
 #include "tests/platform/files/MacFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -115,6 +116,45 @@ TEST_F(FilesTest, MissingItemsGiveAnErrorNamingThePath)
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_EQ(error.message, missing + QStringLiteral(": No such file or directory"));
     EXPECT_FALSE(files::attributesOfItem(QString()));
+
+    // A pass answers from its one look, with the same error.
+    const FileFactsPass pass;
+    for (int ask = 0; ask < 2; ++ask) {
+        FileError again;
+        EXPECT_FALSE(files::attributesOfItem(missing, &again));
+        EXPECT_EQ(again.code, ENOENT);
+        EXPECT_EQ(again.message, error.message);
+    }
+    EXPECT_FALSE(files::fileExists(missing));
+}
+
+TEST_F(FilesTest, APassReadsAFilesInformationOnceAndTheNextPassReadsItAgain)
+{
+    const QString file = makeFile(QStringLiteral("Brochure.eps"), QByteArray(1000, 'x'));
+    const QString sidecar = path(QStringLiteral("._Brochure.eps"));
+    ASSERT_TRUE(writeFile(sidecar, buildAppleDouble(finderInfoBytes("EPSF", "ART5"), QByteArray(24, 'r'))));
+    const auto expectInformation = [&](quint64 size, quint32 type, std::optional<quint64> forkSize, const char *when) {
+        SCOPED_TRACE(when);
+        const std::optional<FileAttributes> a = files::attributesOfItem(file);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->size, size);
+        EXPECT_EQ(a->hfsTypeCode, type);
+        const MacFile::Summary summary = MacFile(file).summary();
+        EXPECT_EQ(summary.finderInfo ? summary.finderInfo->typeCode() : 0u, type);
+        EXPECT_EQ(summary.resourceForkSize, forkSize);
+    };
+    {
+        const FileFactsPass pass;
+        expectInformation(1000, hfscode::code("EPSF"), 24, "first look of the pass");
+        ASSERT_TRUE(writeFile(file, "tiny"));
+        ASSERT_TRUE(QFile::remove(sidecar));
+        expectInformation(1000, hfscode::code("EPSF"), 24, "answered once for the pass");
+        // The fork's bytes are never kept: they are read when asked for.
+        EXPECT_FALSE(MacFile(file).resourceFork());
+    }
+    expectInformation(4, 0, std::nullopt, "the pass has ended");
+    const FileFactsPass next;
+    expectInformation(4, 0, std::nullopt, "the next pass");
 }
 
 TEST_F(FilesTest, ExistsFollowsLinks)
@@ -135,10 +175,29 @@ TEST_F(FilesTest, ExistsFollowsLinks)
         { path(QStringLiteral("missing")), false, false },
         { QString(), false, false },
     };
-    for (const auto &c : cases) {
-        bool isDirectory = !c.isDirectory;
-        EXPECT_EQ(files::fileExists(c.path, &isDirectory), c.exists) << c.path.toStdString();
-        EXPECT_EQ(isDirectory, c.isDirectory) << c.path.toStdString();
+    const auto expectCases = [&](const char *when) {
+        for (const auto &c : cases) {
+            bool isDirectory = !c.isDirectory;
+            EXPECT_EQ(files::fileExists(c.path, &isDirectory), c.exists) << c.path.toStdString() << " " << when;
+            EXPECT_EQ(isDirectory, c.isDirectory) << c.path.toStdString() << " " << when;
+        }
+    };
+    expectCases("without a pass");
+    {
+        const FileFactsPass pass;
+        expectCases("in a pass");
+        expectCases("in a pass, asked again");
+    }
+    {
+        // The status of the item that the attributes read first serves the existence too; a
+        // link's attributes are its own, its existence that of what it leads to.
+        const FileFactsPass pass;
+        for (const auto &c : cases)
+            files::attributesOfItem(c.path);
+        expectCases("in a pass, after the attributes");
+        const std::optional<FileAttributes> link = files::attributesOfItem(path(QStringLiteral("to-folder")));
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->fileType, QLatin1String("NSFileTypeSymbolicLink"));
     }
 }
 

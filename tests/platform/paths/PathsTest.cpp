@@ -224,4 +224,43 @@ TEST_F(PathsLinksTest, ResolvingSymlinks)
     };
     for (const Case &c : cases)
         EXPECT_EQ(paths::stringByResolvingSymlinksInPath(c.input), c.expected) << c.input.toStdString();
+    // Going on from remembered folders must come out the same, whatever was resolved before.
+    {
+        const paths::FolderResolutions remembered;
+        for (int round = 0; round < 2; ++round) {
+            for (const Case &c : cases) {
+                EXPECT_EQ(paths::stringByResolvingSymlinksInPath(c.input), c.expected)
+                    << c.input.toStdString() << " remembered, round " << round;
+            }
+        }
+    }
+}
+
+TEST_F(PathsLinksTest, ALinkRepointedBetweenTwoPassesResolvesAnew)
+{
+    const QString root = QDir(m_dir.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("old")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("new")));
+    const QString link = root + QStringLiteral("/Links");
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/old"), link));
+    const QString file = link + QStringLiteral("/photo.tif");
+    {
+        const paths::FolderResolutions pass;
+        EXPECT_EQ(paths::stringByResolvingSymlinksInPath(file), root + QStringLiteral("/old/photo.tif"));
+        ASSERT_TRUE(QFile::remove(link));
+        ASSERT_TRUE(QFile::link(root + QStringLiteral("/new"), link));
+        {
+            const paths::FolderResolutions inner; // inside a pass: the outer one's folders hold
+            EXPECT_EQ(paths::stringByResolvingSymlinksInPath(file), root + QStringLiteral("/old/photo.tif"));
+        }
+        // The file itself is looked at each time: only the folders are remembered.
+        const QString leaf = root + QStringLiteral("/old/leaf");
+        EXPECT_EQ(paths::stringByResolvingSymlinksInPath(leaf), leaf);
+        ASSERT_TRUE(QFile::link(root + QStringLiteral("/new"), leaf));
+        EXPECT_EQ(paths::stringByResolvingSymlinksInPath(leaf), root + QStringLiteral("/new"));
+    }
+    EXPECT_EQ(paths::stringByResolvingSymlinksInPath(file), root + QStringLiteral("/new/photo.tif"))
+        << "the pass has ended";
+    const paths::FolderResolutions next;
+    EXPECT_EQ(paths::stringByResolvingSymlinksInPath(file), root + QStringLiteral("/new/photo.tif"));
 }
