@@ -112,6 +112,13 @@ OutlineItem KSOutlineModel::itemForIndex(const QModelIndex &index) const
     return nodeForIndex(index)->item;
 }
 
+const void *KSOutlineModel::identityForIndex(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return nodeForIndex(index)->item.get();
+}
+
 QModelIndex KSOutlineModel::indexForItem(const void *identity, int column)
 {
     if (!identity)

@@ -43,6 +43,8 @@ public:
     void endReload();
 
     OutlineItem itemForIndex(const QModelIndex &index) const;
+    // The item's address alone, for comparing: walks over every row don't take a reference each.
+    const void *identityForIndex(const QModelIndex &index) const;
     // The index of an item the view has loaded; with the data source's parentOfItem also of one
     // below parents that were never opened (they are loaded on the way).
     QModelIndex indexForItem(const OutlineItem &item, int column = 0);

@@ -30,15 +30,15 @@ struct ItemSet {
     bool contains(const void *p) const { return identities.count(p) != 0; }
 };
 
+// The same items, in whatever rows: a sort moves rows without changing what is selected.
 bool sameItems(const std::vector<OutlineItem> &a, const std::vector<OutlineItem> &b)
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].get() != b[i].get())
-            return false;
-    }
-    return true;
+    std::unordered_set<const void *> inA;
+    for (const OutlineItem &item : a)
+        inA.insert(item.get());
+    return std::all_of(b.begin(), b.end(), [&](const OutlineItem &item) { return inA.count(item.get()) != 0; });
 }
 
 } // namespace
@@ -308,10 +308,11 @@ const KSOutlineView::RowTable &KSOutlineView::rows() const
     while (!stack.empty()) {
         auto [index, level] = stack.back();
         stack.pop_back();
-        table.rowOf.insert(m_model->itemForIndex(index).get(), static_cast<int>(table.indexes.size()));
+        const void *identity = m_model->identityForIndex(index);
+        table.rowOf.insert(identity, static_cast<int>(table.indexes.size()));
         table.indexes.push_back(index);
         table.levels.push_back(level);
-        if (m_expanded.count(m_model->itemForIndex(index).get())) {
+        if (m_expanded.count(identity)) {
             for (int r = m_model->rowCount(index) - 1; r >= 0; --r)
                 stack.emplace_back(m_model->index(r, 0, index), level + 1);
         }
@@ -362,7 +363,7 @@ QList<int> KSOutlineView::selectedRowIndexes() const
     QList<int> result;
     const RowTable &table = rows();
     for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
-        const int row = table.rowOf.value(m_model->itemForIndex(index).get(), -1);
+        const int row = table.rowOf.value(m_model->identityForIndex(index), -1);
         if (row >= 0)
             result.append(row);
     }
@@ -382,11 +383,39 @@ int KSOutlineView::selectedRow() const
     return selected.isEmpty() ? -1 : selected.front();
 }
 
+bool KSOutlineView::isShown(const QModelIndex &index) const
+{
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) {
+        if (!m_expanded.count(m_model->identityForIndex(up)))
+            return false;
+    }
+    return index.isValid();
+}
+
 std::vector<OutlineItem> KSOutlineView::selectedItems() const
 {
+    // In row order without numbering every row (a reload asks twice, over tens of thousands of
+    // rows): rows follow the order of their paths from the top.
+    struct Selected {
+        std::vector<int> path;
+        QModelIndex index;
+    };
+    std::vector<Selected> selected;
+    std::unordered_set<const void *> seen;
+    for (const QModelIndex &index : selectionModel()->selectedRows(0)) {
+        if (!isShown(index) || !seen.insert(m_model->identityForIndex(index)).second)
+            continue;
+        Selected entry{{}, index};
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            entry.path.push_back(at.row());
+        std::reverse(entry.path.begin(), entry.path.end());
+        selected.push_back(std::move(entry));
+    }
+    std::sort(selected.begin(), selected.end(), [](const Selected &a, const Selected &b) { return a.path < b.path; });
     std::vector<OutlineItem> items;
-    for (int row : selectedRowIndexes())
-        items.push_back(itemAtRow(row));
+    items.reserve(selected.size());
+    for (const Selected &entry : selected)
+        items.push_back(m_model->itemForIndex(entry.index));
     return items;
 }
 
@@ -421,12 +450,19 @@ void KSOutlineView::deselectAll()
 
 void KSOutlineView::selectRowIndexes(const QList<int> &rowList, bool byExtendingSelection)
 {
+    std::vector<QModelIndex> indexes;
+    for (int row : rowList)
+        indexes.push_back(indexForRow(row));
+    selectIndexes(indexes, byExtendingSelection);
+}
+
+void KSOutlineView::selectIndexes(const std::vector<QModelIndex> &indexes, bool byExtendingSelection)
+{
     QItemSelection selection;
     // Held as the item, not its index: a delegate that reloads on the selection change lets go
     // of the rows the index points into.
     OutlineItem last;
-    for (int row : rowList) {
-        const QModelIndex index = indexForRow(row);
+    for (const QModelIndex &index : indexes) {
         if (!index.isValid())
             continue;
         selection.select(index, index);
@@ -446,13 +482,14 @@ void KSOutlineView::selectRowIndexes(const QList<int> &rowList, bool byExtending
 
 void KSOutlineView::selectItems(const std::vector<OutlineItem> &items, bool byExtendingSelection)
 {
-    QList<int> rowList;
+    // Items on shown rows only, found without numbering every row.
+    std::vector<QModelIndex> indexes;
     for (const OutlineItem &item : items) {
-        const int row = rowForItem(item);
-        if (row >= 0)
-            rowList.append(row);
+        const QModelIndex index = item ? m_model->indexForItem(item.get()) : QModelIndex();
+        if (isShown(index))
+            indexes.push_back(index);
     }
-    selectRowIndexes(rowList, byExtendingSelection);
+    selectIndexes(indexes, byExtendingSelection);
 }
 
 QRect KSOutlineView::rectOfRow(int row) const
@@ -473,7 +510,10 @@ void KSOutlineView::scrollRowToVisible(int row)
 
 void KSOutlineView::expandIndex(const QModelIndex &index, bool expandChildren)
 {
-    if (!index.isValid())
+    // An item that can't be expanded is left alone, as the platform's outline does: the tree view
+    // would mark it expanded, and opening a group with its children would then mark and lay out
+    // each of its thousands of files.
+    if (!index.isValid() || !m_model->hasChildren(index))
         return;
     if (!isExpanded(index))
         expand(index);
@@ -521,7 +561,7 @@ bool KSOutlineView::isItemExpanded(const OutlineItem &item) const
 
 void KSOutlineView::itemExpanded(const QModelIndex &index)
 {
-    m_expanded.insert(m_model->itemForIndex(index).get());
+    m_expanded.insert(m_model->identityForIndex(index));
     invalidateRows();
     if (m_restoring)
         return;
@@ -539,7 +579,7 @@ void KSOutlineView::itemExpanded(const QModelIndex &index)
 
 void KSOutlineView::itemCollapsed(const QModelIndex &index)
 {
-    m_expanded.erase(m_model->itemForIndex(index).get());
+    m_expanded.erase(m_model->identityForIndex(index));
     invalidateRows();
     if (m_restoring)
         return;
@@ -574,25 +614,16 @@ void KSOutlineView::reloadData()
     std::vector<OutlineItem> expandedBefore;
     ItemSet expanded;
     ItemSet onTheWay; // ancestors of expanded items, expanded or not
-    {
-        std::vector<QModelIndex> stack{QModelIndex()};
-        while (!stack.empty()) {
-            const QModelIndex parent = stack.back();
-            stack.pop_back();
-            if (parent.isValid() && !m_model->childrenLoaded(parent))
-                continue;
-            for (int r = 0; r < m_model->rowCount(parent); ++r) {
-                const QModelIndex child = m_model->index(r, 0, parent);
-                OutlineItem item = m_model->itemForIndex(child);
-                if (item && m_expanded.count(item.get())) {
-                    expanded.identities.insert(item.get());
-                    for (QModelIndex up = parent; up.isValid(); up = up.parent())
-                        onTheWay.identities.insert(m_model->itemForIndex(up).get());
-                    expandedBefore.push_back(std::move(item));
-                }
-                stack.push_back(child);
-            }
-        }
+    // From the expanded items the view keeps, not a walk over every loaded row.
+    for (const void *identity : m_expanded) {
+        const QModelIndex index = m_model->indexForItem(identity);
+        OutlineItem item = m_model->itemForIndex(index);
+        if (!item)
+            continue;
+        expanded.identities.insert(identity);
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            onTheWay.identities.insert(m_model->identityForIndex(up));
+        expandedBefore.push_back(std::move(item));
     }
     const int scroll = verticalScrollBar()->value();
 
@@ -604,9 +635,10 @@ void KSOutlineView::reloadData()
         while (!stack.empty()) {
             const QModelIndex parent = stack.back();
             stack.pop_back();
-            for (int r = 0; r < m_model->rowCount(parent); ++r) {
+            const int count = m_model->rowCount(parent);
+            for (int r = 0; r < count; ++r) {
                 const QModelIndex child = m_model->index(r, 0, parent);
-                const void *identity = m_model->itemForIndex(child).get();
+                const void *identity = m_model->identityForIndex(child);
                 const bool wasExpanded = expanded.contains(identity);
                 if (wasExpanded)
                     setExpanded(child, true);

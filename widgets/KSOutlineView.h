@@ -140,6 +140,9 @@ private:
     const RowTable &rows() const;
     void invalidateRows();
     QModelIndex indexForRow(int row) const;
+    // Whether the row of the index shows: every item above it is expanded.
+    bool isShown(const QModelIndex &index) const;
+    void selectIndexes(const std::vector<QModelIndex> &indexes, bool byExtendingSelection);
     int rowAtY(int y) const;
     void itemExpanded(const QModelIndex &index);
     void itemCollapsed(const QModelIndex &index);

@@ -3,9 +3,12 @@
 
 
 #include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kestora::test;
 
@@ -48,6 +51,39 @@ TEST_F(OutlineReload, KeepsSelectionAndExpansionByIdentityWithoutSelectionSignal
     ASSERT_EQ(view.selectedItems().size(), 1u);
     EXPECT_EQ(view.selectedItems().front().get(), a2.get());
     EXPECT_EQ(outline.selectionChanges, changesBefore);
+}
+
+TEST_F(OutlineReload, AReorderKeepsTheSelectionInItsNewRowOrderAndWhatWasOpen)
+{
+    // What a header click does: the same items in another order, reloaded.
+    view.expandItem(docA);
+    view.expandItem(groupA);
+    view.selectItems({a1, a2, docB}, false);
+    const auto names = [](const std::vector<OutlineItem> &items) {
+        QStringList out;
+        for (const OutlineItem &item : items)
+            out.append(FakeOutline::node(item)->name);
+        return out;
+    };
+    ASSERT_EQ(names(view.selectedItems()), (QStringList{"a1", "a2", "Tabs.ai"}));
+    const int changesBefore = outline.selectionChanges;
+
+    outline.top = {docB, docA};
+    std::reverse(groupA->children.begin(), groupA->children.end());
+    view.reloadData();
+
+    EXPECT_TRUE(view.isItemExpanded(docA));
+    EXPECT_TRUE(view.isItemExpanded(groupA));
+    EXPECT_FALSE(view.isItemExpanded(docB));
+    EXPECT_EQ(names(view.selectedItems()), (QStringList{"Tabs.ai", "a2", "a1"}));
+    EXPECT_EQ(view.rowForItem(a2), 3);
+    EXPECT_EQ(outline.selectionChanges, changesBefore);
+
+    // Rows that don't show are not among the selected ones, nor selectable.
+    view.collapseItem(docA);
+    EXPECT_EQ(names(view.selectedItems()), (QStringList{"Tabs.ai"}));
+    view.selectItems({a1, docA}, false);
+    EXPECT_EQ(names(view.selectedItems()), (QStringList{"Logo.ai"}));
 }
 
 TEST_F(OutlineReload, SelectionOfRemovedItemIsReportedOnceAndAReloadInTheHandlerDoesNotLoop)
@@ -114,6 +150,27 @@ TEST_F(OutlineReload, ItemsToExpandAreExpandedOnceWithTheirChildren)
     view.collapseItem(docA, true);
     view.reloadData();
     EXPECT_FALSE(view.isItemExpanded(docA));
+}
+
+TEST_F(OutlineReload, ExpandingWithChildrenOpensOnlyWhatCanOpen)
+{
+    for (const bool afterReload : {false, true}) {
+        SCOPED_TRACE(afterReload ? "after a reload" : "at once");
+        view.collapseItem(docA, true);
+        outline.expansions = 0;
+        if (afterReload) {
+            view.expandItemAfterReload(docA);
+            view.reloadData();
+        } else {
+            view.expandItem(docA, true);
+        }
+        EXPECT_TRUE(view.isItemExpanded(docA));
+        EXPECT_TRUE(view.isItemExpanded(groupA));
+        // Files can't open: the delegate hears of the two that did, and nothing marks the files.
+        EXPECT_FALSE(view.isItemExpanded(a1));
+        EXPECT_FALSE(view.isItemExpanded(a2));
+        EXPECT_EQ(outline.expansions, 2);
+    }
 }
 
 TEST_F(OutlineReload, CheckEditReportsDataChangedNotLayout)
