@@ -82,13 +82,20 @@ enum class Item { Missing, Link, Other };
 
 // One look at the item itself (a link not followed): whether it is there and, for a link, where
 // it points. A link whose target can't be read counts as something that is there.
-Item lookAt(const QString &path, QString *target)
+Item lookAt(const QString &path, QString *target, const FolderResolutions::ItemLook &look)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (lstat(native.constData(), &st) != 0)
-        return Item::Missing;
-    if (!S_ISLNK(st.st_mode))
+    bool isLink = false;
+    if (look) {
+        if (!look(path, &isLink))
+            return Item::Missing;
+    } else {
+        struct stat st {};
+        if (lstat(native.constData(), &st) != 0)
+            return Item::Missing;
+        isLink = S_ISLNK(st.st_mode);
+    }
+    if (!isLink)
         return Item::Other;
     std::vector<char> buffer(PATH_MAX + 1);
     const ssize_t n = readlink(native.constData(), buffer.data(), buffer.size() - 1);
@@ -106,7 +113,7 @@ struct Walk {
 };
 
 // Walks the components (back of the list = next); a link's target is spliced in front of the rest.
-void walk(Walk &state, QStringList pending)
+void walk(Walk &state, QStringList pending, const FolderResolutions::ItemLook &look = {})
 {
     while (!pending.isEmpty()) {
         const QString part = pending.takeLast();
@@ -120,7 +127,7 @@ void walk(Walk &state, QStringList pending)
         const QString candidate = Slash + (state.resolved + QStringList { part }).join(Slash);
         if (state.stillResolving) {
             QString target;
-            const Item item = lookAt(candidate, &target);
+            const Item item = lookAt(candidate, &target, look);
             if (item == Item::Link && state.hops < 64) {
                 ++state.hops;
                 if (target.startsWith(Slash))
@@ -282,6 +289,7 @@ QString stringByStandardizingPath(const QString &path)
 
 struct FolderResolutions::Walks {
     QHash<QString, Walk> byFolder;
+    ItemLook look;
 
     // The walk over the first `count` components, from the remembered walk of the folder above:
     // the walk goes component by component, so it is the same as walking the whole prefix.
@@ -295,15 +303,16 @@ struct FolderResolutions::Walks {
         if (known != byFolder.cend())
             return *known;
         Walk state = ofFolder(parts, count - 1);
-        walk(state, { parts[count - 1] });
+        walk(state, { parts[count - 1] }, look);
         return *byFolder.insert(key, std::move(state));
     }
 };
 
-FolderResolutions::FolderResolutions()
+FolderResolutions::FolderResolutions(ItemLook look)
     : m_outer(t_folderResolutions)
     , m_walks(std::make_unique<Walks>())
 {
+    m_walks->look = std::move(look);
     // Inside another: the outer one remembers until it ends.
     if (!m_outer)
         t_folderResolutions = this;
@@ -325,7 +334,7 @@ QString stringByResolvingSymlinksInPath(const QString &path)
     Walk state;
     if (t_folderResolutions && parts.size() > 1) {
         state = t_folderResolutions->m_walks->ofFolder(parts, parts.size() - 1);
-        walk(state, { parts.last() });
+        walk(state, { parts.last() }, t_folderResolutions->m_walks->look);
     } else {
         QStringList pending = parts;
         std::reverse(pending.begin(), pending.end());

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace kestora::platform::paths {
@@ -54,7 +55,12 @@ QString stringByResolvingSymlinksInPath(const QString &path);
 // nothing. Per thread.
 class FolderResolutions {
 public:
-    FolderResolutions();
+    // How a component is looked at while one is in use: whether something is there and whether
+    // it is a symbolic link, as lstat tells. lstat itself when none is given; a caller that keeps
+    // the items' status for the same pass answers from it, so a file is looked at once.
+    using ItemLook = std::function<bool(const QString &path, bool *isLink)>;
+
+    explicit FolderResolutions(ItemLook look = {});
     ~FolderResolutions();
     FolderResolutions(const FolderResolutions &) = delete;
     FolderResolutions &operator=(const FolderResolutions &) = delete;

@@ -13,6 +13,11 @@ thread_local FileFactsPass *t_current = nullptr;
 FileFactsPass::FileFactsPass()
     : m_outer(t_current)
     , m_macOSXFolders(std::make_unique<MacOSXFolderCache>())
+    , m_folderResolutions([this](const QString &path, bool *isLink) {
+        const ItemStatus &item = itemStatus(path);
+        *isLink = item.error == 0 && S_ISLNK(item.status.st.st_mode);
+        return item.error == 0;
+    })
 {
     // A pass inside a pass adds nothing: the outer one keeps the facts until it ends.
     if (!m_outer)

@@ -119,8 +119,8 @@ QString MacFile::sidecarPath(const QString &path)
 
 namespace {
 
-// Calls visit(folder, candidate) for each folder above the file, nearest first, with the sidecar
-// path that folder's __MACOSX would hold; stops when visit answers false.
+// Calls visit(folder, candidate) for each folder above the file, nearest first, with a function
+// that makes the sidecar path that folder's __MACOSX would hold; stops when visit answers false.
 template<typename Visit>
 void forEachMacOSXCandidate(const QString &path, Visit visit)
 {
@@ -133,10 +133,12 @@ void forEachMacOSXCandidate(const QString &path, Visit visit)
     // file's name made a sidecar name.
     for (;;) {
         const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
-        const qsizetype nameAt = absolute.lastIndexOf(QLatin1Char('/')) + 1;
-        const QString below = absolute.mid(slash + 1, nameAt - slash - 1) + mirrored;
-        const QString candidate = (slash == 0 ? QString() : folder) + QLatin1Char('/') + MacOSXFolderName
-            + QLatin1Char('/') + below;
+        // Made only when asked for: most folders hold no __MACOSX folder to look in.
+        const auto candidate = [&] {
+            const qsizetype nameAt = absolute.lastIndexOf(QLatin1Char('/')) + 1;
+            const QString below = absolute.mid(slash + 1, nameAt - slash - 1) + mirrored;
+            return (slash == 0 ? QString() : folder) + QLatin1Char('/') + MacOSXFolderName + QLatin1Char('/') + below;
+        };
         if (!visit(folder, candidate) || slash == 0)
             return;
         slash = absolute.lastIndexOf(QLatin1Char('/'), slash - 1);
@@ -150,8 +152,8 @@ void forEachMacOSXCandidate(const QString &path, Visit visit)
 QStringList MacFile::macOSXSidecarPaths(const QString &path)
 {
     QStringList out;
-    forEachMacOSXCandidate(path, [&](const QString &, const QString &candidate) {
-        out.append(candidate);
+    forEachMacOSXCandidate(path, [&](const QString &, const auto &candidate) {
+        out.append(candidate());
         return true;
     });
     return out;
@@ -174,10 +176,13 @@ QString MacFile::findSidecar(const QString &path, MacOSXFolderCache &folders, So
         return beside;
     }
     QString found;
-    forEachMacOSXCandidate(path, [&](const QString &folder, const QString &candidate) {
+    forEachMacOSXCandidate(path, [&](const QString &folder, const auto &candidate) {
         // Only a folder holding a __MACOSX folder can hold the mirror.
-        if (folders.hasMacOSXFolder(folder) && isRegularFile(candidate))
-            found = candidate;
+        if (folders.hasMacOSXFolder(folder)) {
+            const QString mirror = candidate();
+            if (isRegularFile(mirror))
+                found = mirror;
+        }
         return found.isNull();
     });
     if (source)
