@@ -108,10 +108,14 @@ RunResult runManager(KSDocFileInfoManager &manager, const QStringList &files, bo
         }
     });
 
+    // Counting threads reads /proc/self/status, which takes the process's memory-map lock that the
+    // workers' image allocations need too: only the run that reports the peak pays for it, not
+    // the previews timed against pdftoppm.
     QTimer sampler;
     sampler.setInterval(2);
     QObject::connect(&sampler, &QTimer::timeout, [&] { result.threadsPeak = std::max(result.threadsPeak, threadsNow()); });
-    sampler.start();
+    if (!previewsOnly)
+        sampler.start();
 
     QElapsedTimer clock;
     clock.start();
