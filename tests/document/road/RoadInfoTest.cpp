@@ -225,6 +225,16 @@ TEST_F(RoadInfoTest, EachKindOfEntryShowsWhatItIsOnceItsLoadsEnd)
     userShows(entryAt(jpegPath)->parent(), doc.docOutlineView());
     EXPECT_TRUE(headers().isEmpty());
     expectSettledAndReadable();
+    // The drawer's name, status title and path are labels on it, not white boxes: beside their
+    // text (and where a group has no path) the drawer's own background shows.
+    QWidget *content = doc.drawer()->widget();
+    const QImage drawn = content->grab().toImage();
+    const QColor background = content->palette().color(QPalette::Window);
+    for (const char *name : {"drawerTitleText", "drawerStatusTitle", "drawerPathText"}) {
+        auto *field = drawerControl<QWidget>(name);
+        const QPoint at = field->mapTo(content, QPoint(field->width() - 6, field->height() / 2)) * drawn.devicePixelRatio();
+        EXPECT_EQ(QColor(drawn.pixel(at)), background) << name;
+    }
     snapshot(QStringLiteral("info-6-images-group"));
 
     // The missing image: the not-found icon, a path header that locates it, its status whole.
