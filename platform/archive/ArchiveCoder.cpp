@@ -2,12 +2,12 @@
 
 namespace kestora::platform {
 
-ArchiveItem ArchiveItem::string(const QString &text, ArchiveValue::Mutability m)
+ArchiveItem ArchiveItem::string(QString text, ArchiveValue::Mutability m)
 {
     ArchiveItem item;
     item.m_leaf = ArchiveValue::Kind::String;
     item.m_mutable = m == ArchiveValue::Mutability::Mutable;
-    item.m_text = text;
+    item.m_text = std::move(text);
     return item;
 }
 
@@ -32,13 +32,6 @@ ArchiveItem ArchiveItem::value(ArchiveValue v)
     ArchiveItem item;
     item.m_value = std::move(v);
     return item;
-}
-
-ArchiveItem ArchiveItem::readLeaf(ArchiveItem leaf, Source *source, size_t objectNumber)
-{
-    leaf.m_source = source;
-    leaf.m_objectNumber = objectNumber;
-    return leaf;
 }
 
 QString ArchiveItem::toString() const
@@ -129,10 +122,16 @@ void ArchiveClassRegistry::registerClass(const QString &className, Factory facto
 
 std::shared_ptr<ArchiveCodable> ArchiveClassRegistry::make(const QString &className) const
 {
+    const Factory *made = factory(className);
+    return made ? (*made)() : nullptr;
+}
+
+const ArchiveClassRegistry::Factory *ArchiveClassRegistry::factory(const QString &className) const
+{
     const auto it = m_factories.constFind(className);
     if (it == m_factories.constEnd() || !*it)
         return nullptr;
-    return (*it)();
+    return &*it;
 }
 
 } // namespace kestora::platform

@@ -41,7 +41,7 @@ class ArchiveItem {
 public:
     ArchiveItem() = default; // nil
 
-    static ArchiveItem string(const QString &text, ArchiveValue::Mutability m = ArchiveValue::Mutability::Immutable);
+    static ArchiveItem string(QString text, ArchiveValue::Mutability m = ArchiveValue::Mutability::Immutable);
     static ArchiveItem number(const ArchiveNumber &n);
     static ArchiveItem date(double secondsSince2001);
     static ArchiveItem value(ArchiveValue v);
@@ -74,8 +74,12 @@ public:
     protected:
         ~Source() = default;
     };
-    // A leaf read from an archive: `source` makes its object on demand.
-    static ArchiveItem readLeaf(ArchiveItem leaf, Source *source, size_t objectNumber);
+    // Makes this leaf one read from an archive: `source` makes its object on demand.
+    void setReadFrom(Source *source, size_t objectNumber)
+    {
+        m_source = source;
+        m_objectNumber = objectNumber;
+    }
 
 private:
     ArchiveValue::Kind m_leaf = ArchiveValue::Kind::Null;
@@ -171,6 +175,9 @@ public:
     bool contains(const QString &className) const { return m_factories.contains(className); }
     // Null when not registered.
     std::shared_ptr<ArchiveCodable> make(const QString &className) const;
+    // The factory of the class, null when not registered; it stays valid while the registry is
+    // left unchanged (a reader looks it up once per class, not once per object).
+    const Factory *factory(const QString &className) const;
 
 private:
     QHash<QString, Factory> m_factories;

@@ -86,9 +86,12 @@ public:
 
 private:
     char m_type = 'i';
-    qint64 m_int = 0;       // signed types and B
-    quint64 m_unsigned = 0; // C S I L Q
-    double m_double = 0.0;  // f d
+    // One of the three, as the type says: a number is copied with every value that holds one.
+    union {
+        qint64 m_int = 0;   // signed types and B
+        quint64 m_unsigned; // C S I L Q
+        double m_double;    // f d
+    };
 };
 
 class ArchiveValue;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 
 namespace kestora::platform {
 
@@ -36,6 +35,85 @@ FoundationClass foundationClass(const QString &name)
     return classes.value(name, FoundationClass::None);
 }
 
+constexpr size_t maxSharedTextSize = 32;
+
+// The short texts of one archive, each converted once (see Parser::textOf). An open table probed
+// a few slots at most: a text that finds no slot there is converted on its own, so texts made to
+// collide cost no more than any other (sharing saves work, it never decides a result).
+class ShortTexts {
+public:
+    QString text(std::string_view bytes)
+    {
+        const quint64 h = hash(bytes);
+        if (m_used * 2 >= m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t probe = 0; probe < maxProbes; ++probe) {
+            Slot &slot = m_slots[(h + probe) & mask];
+            if (!slot.used) {
+                slot.used = true;
+                slot.hash = h;
+                slot.bytes = bytes;
+                slot.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+                ++m_used;
+                return slot.text;
+            }
+            if (slot.hash == h && slot.bytes == bytes)
+                return slot.text;
+        }
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+
+private:
+    static constexpr size_t maxProbes = 8;
+    // Over at most 32 bytes, eight at a time.
+    static quint64 hash(std::string_view bytes)
+    {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+        size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            quint64 word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        quint64 tail = 0;
+        for (; i < bytes.size(); ++i)
+            tail = (tail << 8) | quint8(bytes[i]);
+        h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
+        m_used = 0;
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &slot : old) {
+            if (!slot.used)
+                continue;
+            for (size_t probe = 0; probe < maxProbes; ++probe) {
+                Slot &to = m_slots[(slot.hash + probe) & mask];
+                if (!to.used) {
+                    to = std::move(slot);
+                    ++m_used;
+                    break;
+                }
+            }
+        }
+    }
+
+    struct Slot {
+        quint64 hash = 0;
+        std::string_view bytes; // the archive's own bytes, which outlive the parser
+        QString text;
+        bool used = false;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
 // One reading of one archive. It is also the decoder that application classes read their
 // groups through, so both walk the bytes with the same checks.
 class Parser final : public ArchiveDecoder, private ArchiveItem::Source {
@@ -56,6 +134,10 @@ public:
         // would move each entry several times. Reserving takes only address space until used.
         m_objects.reserve(std::min<size_t>(bytes.size() / 8, size_t(1) << 22));
         m_strings.reserve(std::min<size_t>(bytes.size() / 32, size_t(1) << 15));
+        m_stringViews.reserve(m_strings.capacity());
+        // About one object in ten has a value (an application object or a collection); growing
+        // the list by copying would also make the allocator tidy its whole heap each time.
+        m_values.reserve(std::min<size_t>(bytes.size() / 64, size_t(1) << 20));
     }
 
     ArchiveResult<std::vector<ArchiveGroup>> readAll()
@@ -221,6 +303,7 @@ private:
         bool decided = false;
         size_t decidingClass = 0; // the first class of the chain the reader knows
         bool registered = false;  // that class is an application class of the registry
+        const ArchiveClassRegistry::Factory *factory = nullptr; // and this makes its objects
         FoundationClass foundation = FoundationClass::None;
     };
 
@@ -240,8 +323,9 @@ private:
         m_objects.push_back(std::move(entry));
     }
 
-    // Records the error and answers false: most reading steps end this way on bad input.
-    bool refuse(const QString &message)
+    // Records the error and answers false: most reading steps end this way on bad input. Cold,
+    // so that the checks of every byte read stay out of the way of the reading itself.
+    Q_DECL_COLD_FUNCTION bool refuse(const QString &message)
     {
         fail(message);
         return false;
@@ -439,6 +523,7 @@ private:
             if (stringIndex)
                 *stringIndex = m_strings.size();
             m_strings.push_back(*out);
+            m_stringViews.emplace_back(m_strings.back().constData(), size_t(m_strings.back().size()));
             return true;
         }
         size_t index = 0;
@@ -597,6 +682,7 @@ private:
             const QString &name = cls.chain[deciding].name;
             if (m_registry && m_registry->contains(name)) {
                 cls.registered = true;
+                cls.factory = m_registry->factory(name);
                 break;
             }
             cls.foundation = foundationClass(name);
@@ -664,7 +750,9 @@ private:
         const size_t decidingClass = classOf(*classEntry).decidingClass;
         if (classOf(*classEntry).registered) {
             const QString &name = classOf(*classEntry).chain[decidingClass].name;
-            codable = m_registry->make(name);
+            const ArchiveClassRegistry::Factory *factory = classOf(*classEntry).factory;
+            if (factory)
+                codable = (*factory)();
             if (!codable)
                 return refuse(QStringLiteral("class %1 could not be made").arg(name));
         }
@@ -735,6 +823,7 @@ private:
         m_error.reset();
         m_pos = c.pos;
         m_strings.resize(c.strings);
+        m_stringViews.resize(c.strings);
         if (m_parsedByString.size() > c.strings)
             m_parsedByString.resize(c.strings);
         m_objects.resize(c.objects);
@@ -820,11 +909,14 @@ private:
         }
         case FoundationClass::Array:
         case FoundationClass::MutableArray: {
-            out = ArchiveValue::array({}, cls == FoundationClass::MutableArray ? M::Mutable : M::Immutable);
-            setValue(number, out);
             const qint64 count = readCount();
             if (count < 0)
                 return false;
+            // Made at its size (up to a bound: a hostile count only grows it as elements come).
+            ArchiveValueList elements;
+            elements.reserve(size_t(std::min<qint64>(count, 1024)));
+            out = ArchiveValue::array(std::move(elements), cls == FoundationClass::MutableArray ? M::Mutable : M::Immutable);
+            setValue(number, out);
             ArchiveValue element;
             for (qint64 i = 0; i < count; ++i) {
                 if (!readObjectGroup(element, depth))
@@ -871,7 +963,8 @@ private:
     bool readLeafInPlace(FoundationClass cls, size_t number, InPlace &inPlace, int depth)
     {
         (void)depth; // leaves hold no objects
-        ArchiveItem leaf;
+        // Made in the caller's item once nothing more can fail.
+        ArchiveItem &leaf = *inPlace.leaf;
         Leaf kind = Leaf::None;
         char leafType = 0;
         size_t offset = 0;
@@ -929,7 +1022,7 @@ private:
         entry.leaf = kind;
         entry.leafType = leafType;
         entry.extra = quint32(offset);
-        *inPlace.leaf = ArchiveItem::readLeaf(std::move(leaf), this, number);
+        leaf.setReadFrom(this, number);
         inPlace.done = true;
         return true;
     }
@@ -1048,12 +1141,9 @@ private:
     // each is converted once and then shared, which saves an allocation and memory every time.
     QString textOf(std::string_view bytes)
     {
-        if (bytes.size() > 32)
+        if (bytes.size() > maxSharedTextSize)
             return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-        auto it = m_shortTexts.find(bytes);
-        if (it == m_shortTexts.end())
-            it = m_shortTexts.emplace(bytes, QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).first;
-        return it->second;
+        return m_shortTexts.text(bytes);
     }
 
     // --- groups and values ---
@@ -1152,6 +1242,25 @@ private:
     // values are read by the caller.
     bool expectGroupType(std::string_view type, size_t &stringIndex)
     {
+        // Nearly always a one-byte reference to a one-code encoding read before: taken here,
+        // with the same checks as below (which also say what is wrong when this doesn't hold).
+        if (!m_error && m_pos < m_bytes.size() && type.size() == 1) {
+            const int head = qint8(m_bytes[m_pos]);
+            const qint64 index = qint64(head) - referenceBase;
+            if (head >= smallIntMin && index < qint64(m_stringViews.size())) {
+                const std::string_view found = m_stringViews[size_t(index)];
+                if (found.size() == 1 && found.front() == type.front()) {
+                    ++m_pos;
+                    stringIndex = size_t(index);
+                    return true;
+                }
+            }
+        }
+        return expectGroupTypeChecked(type, stringIndex);
+    }
+
+    bool expectGroupTypeChecked(std::string_view type, size_t &stringIndex)
+    {
         if (failed())
             return false;
         int head = 0;
@@ -1162,12 +1271,12 @@ private:
                               .arg(QString::fromLatin1(type.data(), qsizetype(type.size()))));
         if (!readGroupTypeIndex(stringIndex))
             return false;
-        const QByteArray &found = m_strings[stringIndex];
-        if (std::string_view(found.constData(), size_t(found.size())) != type) {
-            fail(QStringLiteral("value group of type \"%1\" where \"%2\" belongs")
-                     .arg(QString::fromLatin1(found), QString::fromLatin1(type.data(), qsizetype(type.size()))));
-            return false;
-        }
+        // Nearly every type asked for is one code: compared without a call.
+        const std::string_view found = m_stringViews[stringIndex];
+        if (found.size() != type.size() || (type.size() == 1 ? found.front() != type.front() : found != type))
+            return refuse(QStringLiteral("value group of type \"%1\" where \"%2\" belongs")
+                              .arg(QString::fromLatin1(found.data(), qsizetype(found.size())),
+                                   QString::fromLatin1(type.data(), qsizetype(type.size()))));
         return true;
     }
 
@@ -1311,11 +1420,11 @@ private:
     std::optional<ArchiveError> m_error;
     qint64 m_budget = 0;
     std::vector<QByteArray> m_strings;
+    std::vector<std::string_view> m_stringViews; // of m_strings, whose bytes stay where they are
     std::vector<ObjectEntry> m_objects;
     std::vector<ArchiveValue> m_values; // of the objects that have one, by ObjectEntry::valueSlot
     std::vector<ClassInfo> m_classInfos;
-    // Views of the archive's own bytes, which outlive the parser.
-    std::unordered_map<std::string_view, QString> m_shortTexts;
+    ShortTexts m_shortTexts;
     std::vector<QByteArray> m_cStringTexts;
     QHash<QString, int> m_classVersions;
     // By shared-string entry: the parsed encoding of each string used as a group's type.

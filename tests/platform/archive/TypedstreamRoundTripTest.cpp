@@ -251,6 +251,55 @@ TEST(ArchiveIdentity, AnObjectReachedTwiceComesBackAsOneObject)
     EXPECT_FALSE(back.at(2).isWeakReference()); // finished before it was reached again
 }
 
+// Enough objects and texts for the writer's and the reader's tables to grow several times:
+// every object keeps its identity and every text its characters (texts that come again are
+// shared by the reader, up to and past the length it shares, empty and non-ASCII ones too).
+TEST(ArchiveIdentity, ManyObjectsAndTextsKeepTheirIdentityAndCharacters)
+{
+    const ArchiveClassRegistry registry = testRegistry();
+    std::vector<std::shared_ptr<TestNode>> nodes;
+    QStringList texts = {QStringLiteral(""), QString(32, QLatin1Char('x')), QString(33, QLatin1Char('x')),
+                         QStringLiteral("caf\u00e9"), QStringLiteral("Caf\u00e9")};
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(QStringLiteral("t%1").arg(i));
+        nodes.push_back(node(QStringLiteral("n%1").arg(i), i));
+    }
+    ArchiveValueList elements;
+    std::vector<ArchiveValue> strings;
+    for (const QString &text : texts)
+        strings.push_back(ArchiveValue::string(text));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ArchiveValue &string : strings)
+            elements.push_back(string); // the same object twice
+        for (const QString &text : texts)
+            elements.push_back(ArchiveValue::string(text)); // equal texts, new objects
+        for (const auto &n : nodes)
+            elements.push_back(ArchiveValue::object(n));
+    }
+    const ArchiveValue back = roundTrip(ArchiveValue::array(elements), &registry);
+    const qsizetype perPass = qsizetype(2 * texts.size() + nodes.size());
+    ASSERT_EQ(back.count(), 2 * perPass);
+    for (qsizetype pass = 0; pass < 2; ++pass) {
+        const qsizetype start = pass * perPass;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const ArchiveValue same = back.at(start + i);
+            const ArchiveValue equal = back.at(start + texts.size() + i);
+            ASSERT_TRUE(same.isString() && equal.isString()) << i;
+            EXPECT_EQ(same.toString(), texts[i]) << i;
+            EXPECT_EQ(equal.toString(), same.toString()) << i;
+            EXPECT_TRUE(same.isSameObject(back.at(i))) << i;
+            EXPECT_FALSE(equal.isSameObject(same)) << i;
+        }
+        for (qsizetype i = 0; i < qsizetype(nodes.size()); ++i) {
+            const ArchiveValue object = back.at(start + 2 * texts.size() + i);
+            const auto readNode = object.objectAs<TestNode>();
+            ASSERT_TRUE(readNode) << i;
+            EXPECT_EQ(readNode->name, QStringLiteral("n%1").arg(i));
+            EXPECT_TRUE(object.isSameObject(back.at(2 * texts.size() + i))) << i;
+        }
+    }
+}
+
 TEST(ArchiveIdentity, ACollectionContainingItselfReadsBackWithoutAReferenceCycle)
 {
     ArchiveValue loop = ArchiveValue::mutableArray({ArchiveValue::string(QStringLiteral("first"))});
