@@ -92,6 +92,70 @@ private:
     char *m_end = nullptr;
 };
 
+// Object numbers by identity (an address or a serial number, both never 0): one open table
+// probed in a run, so that a look-up of a large tree's entry mostly costs one cache miss. The
+// keys come from this process, never from the bytes of an archive.
+class ObjectNumbers {
+public:
+    // The number given to the key, or -1.
+    int find(quint64 key) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = slotOf(key) & mask;; at = (at + 1) & mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.number < 0)
+                return -1;
+            if (slot.key == key)
+                return slot.number;
+        }
+    }
+
+    // For a key not held yet.
+    void insert(quint64 key, int number)
+    {
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        place(key, number);
+        ++m_used;
+    }
+
+private:
+    struct Slot {
+        quint64 key = 0;
+        int number = -1; // free while negative
+    };
+
+    static size_t slotOf(quint64 key)
+    {
+        const quint64 h = key * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+    }
+
+    void place(quint64 key, int number)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = slotOf(key) & mask;
+        while (m_slots[at].number >= 0)
+            at = (at + 1) & mask;
+        m_slots[at] = {key, number};
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot());
+        for (const Slot &slot : old) {
+            if (slot.number >= 0)
+                place(slot.key, slot.number);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
 } // namespace
 
 // A group's type encoding as the writer uses it: parsed once, and its shared-string entry once
@@ -554,13 +618,9 @@ private:
         // can reuse that address while the archive grows.
         const quint64 serial = value.serialNumber();
         const void *identity = serial ? nullptr : value.identity();
-        if (serial) {
-            if (const auto it = m_nodeObjects.constFind(serial); it != m_nodeObjects.constEnd()) {
-                writeReference(*it);
-                return;
-            }
-        } else if (const auto it = m_objects.constFind(identity); it != m_objects.constEnd()) {
-            writeReference(*it);
+        const int known = serial ? m_nodeObjects.find(serial) : m_objects.find(quint64(quintptr(identity)));
+        if (known >= 0) {
+            writeReference(known);
             return;
         }
         if (!enter(depth))
@@ -569,7 +629,7 @@ private:
             m_nodeObjects.insert(serial, m_nextObject++);
         } else {
             m_keepAlive.push_back(value.strongReference());
-            m_objects.insert(identity, m_nextObject++);
+            m_objects.insert(quint64(quintptr(identity)), m_nextObject++);
         }
         putByte(headNew);
         writeObjectBody(value, depth + 1);
@@ -779,9 +839,9 @@ private:
     QHash<QByteArray, int> m_sharedStrings;
     QHash<QByteArray, int> m_cStrings;
     QHash<QString, int> m_classes;
-    // Open addressing: a large tree looks up every entry about twice, mostly missing the cache.
-    QHash<const void *, int> m_objects;
-    QHash<quint64, int> m_nodeObjects;
+    // By address (application objects) and by serial number (value nodes).
+    ObjectNumbers m_objects;
+    ObjectNumbers m_nodeObjects;
     std::vector<ArchiveValue> m_keepAlive;
     struct TypeKeyHash {
         using is_transparent = void;
