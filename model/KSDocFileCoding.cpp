@@ -33,7 +33,7 @@ namespace {
 // large collection holds a few hundred thousand of them.
 enum class KeyKind { Other, Parent, Children, Owners, Text, Size, Date, Internal };
 
-KeyKind keyKind(const QString &key)
+KeyKind lookUpKeyKind(const QString &key)
 {
     static const QHash<QString, KeyKind> kinds = {
         {KSAttrKeyParent, KeyKind::Parent},
@@ -54,6 +54,27 @@ KeyKind keyKind(const QString &key)
         {KSAttrKeyIsInternal, KeyKind::Internal},
     };
     return kinds.value(key, KeyKind::Other);
+}
+
+// The same, remembered for the last keys seen: a reader hands every key of a file as one shared
+// text per spelling, so a key whose characters are those a slot holds (the same memory, which
+// the slot keeps alive and unchanged, as the text is shared) has that kind without a look-up.
+// Texts over memory they don't own are looked up each time.
+KeyKind keyKind(const QString &key)
+{
+    struct Remembered {
+        QString key;
+        KeyKind kind = KeyKind::Other;
+    };
+    if (!key.data_ptr().isMutable())
+        return lookUpKeyKind(key);
+    thread_local Remembered remembered[16];
+    Remembered &slot = remembered[(quintptr(key.constData()) >> 4) % 16];
+    if (slot.key.constData() == key.constData() && slot.key.size() == key.size())
+        return slot.kind;
+    slot.key = key;
+    slot.kind = lookUpKeyKind(key);
+    return slot.kind;
 }
 
 bool isFoundationValue(const ArchiveItem &value)
@@ -344,11 +365,9 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     m_attributes = std::move(attributes);
     m_parent = parentLink;
     m_owners = std::move(owners);
-    m_children.clear();
-    for (KSDocFileRef &child : children) {
+    for (const KSDocFileRef &child : children)
         adopt(child); // the children array decides, whatever a child's own link said
-        m_children.push_back(std::move(child));
-    }
+    m_children = std::move(children);
 
     if (!isGroup())
         setIconImageFromPath(path()); // only when the file exists
