@@ -151,9 +151,9 @@ struct ArchiveValue::Node {
     explicit Node(Kind k, bool isMutable = false)
         : kind(k), mutableClass(isMutable), serial(lastNodeSerial.fetch_add(1, std::memory_order_relaxed) + 1)
     {
-        if (k == Kind::Array || k == Kind::Dictionary || k == Kind::Opaque || k == Kind::Class)
-            contents = std::make_unique<NodeContents>();
     }
+    static bool holdsContents(Kind k) { return k == Kind::Array || k == Kind::Dictionary || k == Kind::Opaque || k == Kind::Class; }
+
     Kind kind;
     bool mutableClass;
     quint64 serial;
@@ -161,8 +161,18 @@ struct ArchiveValue::Node {
     ArchiveNumber number;
     double seconds = 0.0;
     QByteArray bytes; // Data, CString
-    std::unique_ptr<NodeContents> contents;
+    NodeContents *contents = nullptr; // a ContentsNode's own, for the kinds that hold contents
 };
+
+namespace {
+
+// A node of a kind that holds contents, made in one allocation with them.
+struct ContentsNode : ArchiveValue::Node {
+    ContentsNode(ArchiveValue::Kind k, bool isMutable) : Node(k, isMutable) { contents = &ownContents; }
+    NodeContents ownContents;
+};
+
+} // namespace
 
 namespace {
 
@@ -284,6 +294,13 @@ ArchiveValue ArchiveValue::weakObject(const std::weak_ptr<ArchiveCodable> &objec
 
 ArchiveValue::Node *ArchiveValue::makeNode(Kind kind, bool isMutable)
 {
+    if (Node::holdsContents(kind)) {
+        // Held as a Node; the shared block destroys it as the ContentsNode it is.
+        auto node = std::make_shared<ContentsNode>(kind, isMutable);
+        Node *raw = node.get();
+        m_handle = std::shared_ptr<Node>(std::move(node));
+        return raw;
+    }
     auto node = std::make_shared<Node>(kind, isMutable);
     Node *raw = node.get();
     m_handle = std::move(node);

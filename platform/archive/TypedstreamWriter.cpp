@@ -254,12 +254,19 @@ private:
             putByte(int((v >> (8 * i)) & 0xFF));
     }
 
-    // A value of the signed 32-bit range in the shortest integer form.
-    void writeInt(qint64 v)
+    // A value of the signed 32-bit range in the shortest integer form. Nearly every integer
+    // written (references, lengths, counts) takes one byte: that form is written in place.
+    Q_ALWAYS_INLINE void writeInt(qint64 v)
     {
-        if (v >= smallIntMin && v <= 127) {
+        if (v >= smallIntMin && v <= 127)
             putByte(int(v));
-        } else if (v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max()) {
+        else
+            writeWideInt(v);
+    }
+
+    void writeWideInt(qint64 v)
+    {
+        if (v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max()) {
             putByte(headInt16);
             putLittleEndian(quint64(v), 2);
         } else {
