@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
+
 using namespace kestora::widgets;
 
 VDTextField::VDTextField(QWidget *parent)
@@ -99,11 +101,29 @@ void VDTruncatingTextField::resizeEvent(QResizeEvent *event)
         updateTextMargins();
 }
 
+QString VDTruncatingTextField::displayedText() const
+{
+    if (!isReadOnly() || fontMetrics().horizontalAdvance(text()) <= textArea().width())
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, textArea().width()));
+}
+
 void VDTruncatingTextField::paintEvent(QPaintEvent *event)
 {
     if (m_measuresTruncation)
         m_isTruncated = !text().isEmpty() && fontMetrics().horizontalAdvance(text()) > textArea().width();
-    VDTextField::paintEvent(event);
+    const QString shown = displayedText();
+    if (shown != text() && !(naString() && showNAString())) {
+        QPainter painter(this);
+        QStyleOptionFrame frame;
+        initStyleOption(&frame);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        painter.setFont(font());
+        painter.drawText(textArea(), static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextSingleLine), shown);
+    } else {
+        VDTextField::paintEvent(event);
+    }
     if (!m_image.isNull()) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

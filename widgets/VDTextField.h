@@ -35,7 +35,9 @@ private:
 };
 
 // A text field that shows its whole text as tool tip while it is drawn shortened. It measures
-// that itself at each draw unless told not to; an icon may stand left of the text.
+// that itself at each draw unless told not to; an icon may stand left of the text. A read-only
+// field draws a text that does not fit shortened with an ellipsis at its end (an editable one
+// scrolls it, so that the cursor can reach every character).
 class VDTruncatingTextField : public VDTextField {
     Q_OBJECT
 
@@ -47,6 +49,9 @@ public:
     // false: the flag stays as setIsTruncated left it.
     void setMeasuresTruncation(bool measures) { m_measuresTruncation = measures; }
     bool measuresTruncation() const { return m_measuresTruncation; }
+
+    // The text as the field draws it now.
+    QString displayedText() const;
 
     // An icon drawn left of the text, scaled to the field's height as list cells do.
     void setImage(const QImage &image);

@@ -229,6 +229,32 @@ TEST(TruncatingTextField, ShowsItsTextAsToolTipWhileDrawnShortened)
     EXPECT_TRUE(field.toolTip().isEmpty());
 }
 
+TEST(TruncatingTextField, AReadOnlyFieldDrawsATextThatDoesNotFitWithAnEllipsis)
+{
+    VDTruncatingTextField field;
+    const QString name = QStringLiteral("Spring_Campaign_Poster_Background_Final_v2.tif");
+    field.setText(name);
+    field.setReadOnly(true);
+    struct Case {
+        int width;
+        bool readOnly;
+        bool shortened;
+    };
+    for (const Case c : {Case{600, true, false}, Case{120, true, true}, Case{120, false, false}, Case{3, true, true}}) {
+        SCOPED_TRACE(c.width);
+        field.setReadOnly(c.readOnly);
+        field.resize(c.width, 24);
+        field.grab();
+        const QString shown = field.displayedText();
+        EXPECT_EQ(shown != name, c.shortened);
+        EXPECT_EQ(field.text(), name) << "the value itself stays whole";
+        if (c.shortened) {
+            EXPECT_EQ(field.toolTip(), name);
+            EXPECT_LT(field.fontMetrics().horizontalAdvance(shown), std::max(c.width, 1));
+        }
+    }
+}
+
 TEST(TruncatingTextField, LeavesRoomForItsIcon)
 {
     VDTruncatingTextField field;

@@ -36,7 +36,7 @@ protected:
             return false;
 
         QDir().mkpath(path(QStringLiteral("job")));
-        missingPath = path(QStringLiteral("job/Links/gone photo.tif"));
+        missingPath = path(QStringLiteral("job/Links/gone photo of the spring campaign/Spring_Campaign_Poster_Background_Final_v2.tif"));
         EpsFixture poster(LineEnd::CR);
         poster.setIllustratorCreator("8.0");
         poster.addDocumentFonts({"DejaVuSans"});
@@ -159,7 +159,10 @@ protected:
                 auto *elided = qobject_cast<KSElidedLabel *>(label);
                 const QString shown = elided ? elided->displayedText() : label->text();
                 if (label->wordWrap()) {
+                    const int width = label->contentsRect().width();
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->text());
+                    EXPECT_LE(label->fontMetrics().boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, label->text()).width(), width)
+                        << qPrintable(label->text()) << " runs past its row";
                 } else {
                     EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width())
                         << qPrintable(label->text()) << " is cut";
