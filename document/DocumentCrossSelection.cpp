@@ -22,11 +22,15 @@ void select(const KSDocFileRef &entry, CrossSelectionTarget &target)
     target.scrollItemToVisible(entry);
 }
 
-void addSubtree(const KSDocFileRef &entry, QSet<const KSDocFile *> &set)
+// Every entry below, in the order allChildren gives them, without making that list: a group of
+// the collection holds tens of thousands of copies and every click walks them.
+template<typename Visit>
+void forEachDescendant(const KSDocFile &entry, const Visit &visit)
 {
-    set.insert(entry.get());
-    for (const KSDocFileRef &child : entry->allChildren())
-        set.insert(child.get());
+    for (const KSDocFileRef &child : entry.children())
+        visit(child);
+    for (const KSDocFileRef &child : entry.children())
+        forEachDescendant(*child, visit);
 }
 
 } // namespace
@@ -39,19 +43,15 @@ void fromDocuments(const KSDocFileList &selected, const KSDocFileList &collFiles
             continue;
         // The copies of images and fonts are owned by the image and font entries, not by the
         // document: what the document contributed is what it or anything under it owns.
-        QSet<const KSDocFile *> contributors;
-        addSubtree(clicked, contributors);
+        KSDocFileList contributors = clicked->allChildren();
+        contributors.insert(contributors.begin(), clicked);
         for (const KSDocFileRef &group : collFiles) {
-            for (const KSDocFileRef &copy : group->allChildren()) {
-                const KSDocFileList owners = copy->owners();
-                const bool contributed = std::any_of(owners.cbegin(), owners.cend(), [&](const KSDocFileRef &o) {
-                    return o && contributors.contains(o.get());
-                });
-                if (!contributed)
-                    continue;
+            forEachDescendant(*group, [&](const KSDocFileRef &copy) {
+                if (!copy->isOwnedByAnyOf(contributors))
+                    return;
                 reveal(copy, collection);
                 select(copy, collection);
-            }
+            });
         }
     }
 }

@@ -637,6 +637,19 @@ KSDocFileList KSDocFile::owners() const
     return live;
 }
 
+bool KSDocFile::isOwnedByAnyOf(const KSDocFileList &entries) const
+{
+    // An owner and an entry are the same when they share their control block; an entry held
+    // here is alive, so an owner that shares its block is too.
+    for (const std::weak_ptr<KSDocFile> &owner : m_owners) {
+        for (const KSDocFileRef &entry : entries) {
+            if (entry && !owner.owner_before(entry) && !entry.owner_before(owner))
+                return true;
+        }
+    }
+    return false;
+}
+
 void KSDocFile::setOwners(const KSDocFileList &owners)
 {
     changed();

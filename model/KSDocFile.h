@@ -35,6 +35,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -184,6 +185,10 @@ public:
     // --- Owners (collection-tree copies only) ------------------------------------------------
     // The owners still alive, in order.
     KSDocFileList owners() const;
+    // Whether one of the entries is an owner (the same entry, not an equal one). No owner is
+    // listed or locked: a font's copy has one per document that uses it, and a click asks every
+    // copy of the collection.
+    bool isOwnedByAnyOf(const KSDocFileList &entries) const;
     void setOwners(const KSDocFileList &owners);
     // Duplicates are kept unless ifUnique.
     void addOwner(const KSDocFileRef &owner, bool ifUnique = false);

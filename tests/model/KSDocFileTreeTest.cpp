@@ -239,6 +239,31 @@ TEST(KSDocFileLinks, OwnersAreNotKeptAlive)
     EXPECT_TRUE(copy->hasOwners());
 }
 
+TEST(KSDocFileLinks, OwnershipIsAskedOfTheEntriesThemselves)
+{
+    const KSDocFileRef copy = KSDocFile::docFileWithPath(QStringLiteral("/none/a.tif"), KSDocTypeImage);
+    const KSDocFileRef owner = KSDocFile::docFileWithPath(QStringLiteral("/none/doc.ai"), KSDocTypeDocument);
+    const KSDocFileRef equal = KSDocFile::docFileWithPath(QStringLiteral("/none/doc.ai"), KSDocTypeDocument);
+    KSDocFileRef gone = KSDocFile::docFileWithPath(QStringLiteral("/none/gone.ai"), KSDocTypeDocument);
+    const KSDocFileRef stranger = KSDocFile::docFileWithPath(QStringLiteral("/none/b.ai"), KSDocTypeDocument);
+    copy->addOwnersFromArray({gone, owner});
+    gone.reset();
+    ASSERT_TRUE(equal->isEqual(*owner));
+    const struct {
+        const char *what;
+        KSDocFileList entries;
+        bool owned;
+    } cases[] = {
+        {"the owner", {owner}, true},
+        {"the owner among others", {stranger, nullptr, owner}, true},
+        {"an equal entry that is not the owner", {equal}, false},
+        {"another entry", {stranger}, false},
+        {"none", {}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(copy->isOwnedByAnyOf(c.entries), c.owned) << c.what;
+}
+
 TEST(KSDocFileCopy, StandsForTheSameFileWithoutLinks)
 {
     SmallTree t;
