@@ -75,6 +75,83 @@ void KSOutlineModel::endReload()
     endResetModel();
 }
 
+bool KSOutlineModel::reloadInPlace()
+{
+    if (!m_dataSource || m_reloadDepth > 0)
+        return false;
+    // First every loaded item is asked, nothing changed: the new order of each one's children,
+    // as positions of the rows it has now.
+    struct Move {
+        Node *node;
+        std::vector<size_t> order;
+    };
+    std::vector<Move> moves;
+    std::vector<Node *> stack{m_root.get()};
+    while (!stack.empty()) {
+        Node *node = stack.back();
+        stack.pop_back();
+        if (!node->loaded || (node != m_root.get() && !node->item))
+            continue;
+        const size_t count = size_t(std::max(0, m_dataSource->numberOfChildrenOfItem(m_view, node->item)));
+        if (count != node->children.size())
+            return false;
+        std::vector<OutlineItem> items;
+        items.reserve(count);
+        bool sameOrder = true;
+        for (size_t i = 0; i < count; ++i) {
+            items.push_back(m_dataSource->childOfItem(m_view, int(i), node->item));
+            if (!items.back())
+                return false;
+            sameOrder = sameOrder && items.back().get() == node->children[i]->item.get();
+        }
+        if (!sameOrder) {
+            QHash<const void *, size_t> oldRow;
+            oldRow.reserve(qsizetype(count));
+            for (size_t i = 0; i < count; ++i) {
+                const void *identity = node->children[i]->item.get();
+                if (!identity || oldRow.contains(identity))
+                    return false;
+                oldRow.insert(identity, i);
+            }
+            Move move{node, {}};
+            move.order.reserve(count);
+            std::vector<bool> taken(count, false);
+            for (const OutlineItem &item : items) {
+                const auto found = oldRow.constFind(item.get());
+                if (found == oldRow.cend() || taken[*found])
+                    return false;
+                taken[*found] = true;
+                move.order.push_back(*found);
+            }
+            moves.push_back(std::move(move));
+        }
+        for (const auto &child : node->children)
+            stack.push_back(child.get());
+    }
+    // Told as a new layout even when nothing moved: the tree view then asks again which rows can
+    // open (an entry never opened may have gained children).
+    emit layoutAboutToBeChanged();
+    const QModelIndexList from = persistentIndexList();
+    for (Move &move : moves) {
+        std::vector<std::unique_ptr<Node>> reordered;
+        reordered.reserve(move.order.size());
+        for (size_t i : move.order)
+            reordered.push_back(std::move(move.node->children[i]));
+        move.node->children = std::move(reordered);
+        for (size_t i = 0; i < move.node->children.size(); ++i)
+            move.node->children[i]->row = int(i);
+    }
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        Node *node = nodeForIndex(index);
+        to.append(index.isValid() ? createIndex(node->row, index.column(), node) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+    return true;
+}
+
 KSOutlineModel::Node *KSOutlineModel::nodeForIndex(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)

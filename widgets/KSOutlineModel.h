@@ -41,6 +41,12 @@ public:
     // may replace its tree; the mirror of the old one is let go at endReload.
     void beginReload();
     void endReload();
+    // A reload that keeps the mirror where the source answers the same items for every item whose
+    // children were loaded, perhaps in another order (a sort): the rows move and the persistent
+    // indexes (expansion, selection) move with them. Answers false, changing nothing, when an item
+    // came or went anywhere in the mirror; the caller then reloads in full. Values, and whether an
+    // item can open, are asked afresh as after a full reload.
+    bool reloadInPlace();
 
     OutlineItem itemForIndex(const QModelIndex &index) const;
     // The item's address alone, for comparing: walks over every row don't take a reference each.

@@ -610,6 +610,28 @@ void KSOutlineView::reloadData()
     // What the user sees is kept by item identity. The items are held until the end, so an
     // address can't come back as another item's while we compare.
     const std::vector<OutlineItem> selectedBefore = selectedItems();
+    // The same items, in their places or moved (a sort, the redraw after a click): the rows move
+    // where they are, and what is open and selected moves with them.
+    const bool restoring = std::exchange(m_restoring, true);
+    const bool inPlace = m_model->reloadInPlace();
+    m_restoring = restoring;
+    if (!inPlace)
+        reloadInFull(selectedBefore);
+    invalidateRows();
+
+    const std::vector<OutlineItem> toExpand = std::move(m_itemsToExpand);
+    m_itemsToExpand.clear();
+    for (const OutlineItem &item : toExpand)
+        expandItem(item, true);
+
+    if (!m_restoring && !sameItems(selectedBefore, selectedItems()) && delegate())
+        delegate()->selectionDidChange(this);
+    fitColumns();
+    viewport()->update();
+}
+
+void KSOutlineView::reloadInFull(const std::vector<OutlineItem> &selectedBefore)
+{
     const OutlineItem current = m_model->itemForIndex(currentIndex());
     std::vector<OutlineItem> expandedBefore;
     ItemSet expanded;
@@ -656,16 +678,6 @@ void KSOutlineView::reloadData()
     }
     verticalScrollBar()->setValue(scroll);
     m_restoring = restoring;
-
-    const std::vector<OutlineItem> toExpand = std::move(m_itemsToExpand);
-    m_itemsToExpand.clear();
-    for (const OutlineItem &item : toExpand)
-        expandItem(item, true);
-
-    if (!m_restoring && !sameItems(selectedBefore, selectedItems()) && delegate())
-        delegate()->selectionDidChange(this);
-    fitColumns();
-    viewport()->update();
 }
 
 void KSOutlineView::setNeedsDisplay()

@@ -143,6 +143,8 @@ private:
     // Whether the row of the index shows: every item above it is expanded.
     bool isShown(const QModelIndex &index) const;
     void selectIndexes(const std::vector<QModelIndex> &indexes, bool byExtendingSelection);
+    // The model let go of and asked afresh; the expanded items and the selection put back.
+    void reloadInFull(const std::vector<OutlineItem> &selectedBefore);
     int rowAtY(int y) const;
     void itemExpanded(const QModelIndex &index);
     void itemCollapsed(const QModelIndex &index);

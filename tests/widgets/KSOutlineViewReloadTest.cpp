@@ -77,7 +77,17 @@ TEST_F(OutlineReload, AReorderKeepsTheSelectionInItsNewRowOrderAndWhatWasOpen)
     EXPECT_FALSE(view.isItemExpanded(docB));
     EXPECT_EQ(names(view.selectedItems()), (QStringList{"Tabs.ai", "a2", "a1"}));
     EXPECT_EQ(view.rowForItem(a2), 3);
+    EXPECT_EQ(view.outlineModel()->itemForIndex(view.currentIndex()).get(), docB.get());
     EXPECT_EQ(outline.selectionChanges, changesBefore);
+
+    // Rows below a closed item move too, and show in their new order when it opens again.
+    view.collapseItem(docA);
+    std::reverse(groupA->children.begin(), groupA->children.end());
+    view.reloadData();
+    view.expandItem(docA);
+    EXPECT_TRUE(view.isItemExpanded(groupA));
+    EXPECT_LT(view.rowForItem(a1), view.rowForItem(a2));
+    view.selectItems({a1, a2, docB}, false);
 
     // Rows that don't show are not among the selected ones, nor selectable.
     view.collapseItem(docA);
