@@ -482,10 +482,11 @@ void KSOutlineView::selectIndexes(const std::vector<QModelIndex> &indexes, bool 
 
 void KSOutlineView::selectItems(const std::vector<OutlineItem> &items, bool byExtendingSelection)
 {
-    // Items on shown rows only, found without numbering every row.
+    // Items on shown rows only, found without numbering every row. The children of an item
+    // expanded just now may not have been asked for yet: finding the item loads them.
     std::vector<QModelIndex> indexes;
     for (const OutlineItem &item : items) {
-        const QModelIndex index = item ? m_model->indexForItem(item.get()) : QModelIndex();
+        const QModelIndex index = m_model->indexForItem(item);
         if (isShown(index))
             indexes.push_back(index);
     }
