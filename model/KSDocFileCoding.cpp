@@ -287,15 +287,38 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     // taken only once the whole dictionary is read, as every entry inside it has then placed
     // its own children (and the reader may still turn out not to have read a dictionary).
     // Gathered on the stack first, so that the entry's attributes are made at their size.
+    // The entries of the children and owners lists are gathered as they come (a reader may hand
+    // a list over as its elements alone), each link naming its part of them.
+    struct Link {
+        KeyKind kind;
+        ArchiveValue parent;
+        qsizetype first = 0;
+        qsizetype end = 0;
+    };
     QVarLengthArray<KSAttributes::Attribute, 16> values;
-    QVarLengthArray<std::pair<KeyKind, ArchiveValue>, 4> links;
+    QVarLengthArray<Link, 4> links;
+    QVarLengthArray<KSDocFileRef, 8> listed;
     const auto takeEntry = [&](const ArchiveItem &keyItem, const ArchiveItem &value) {
         if (!keyItem.isString())
             return;
         const QString key = keyItem.toString();
         const KeyKind kind = keyKind(key);
-        if (kind == KeyKind::Parent || kind == KeyKind::Children || kind == KeyKind::Owners) {
-            links.emplace_back(kind, value.toValue());
+        if (kind == KeyKind::Parent) {
+            links.push_back({kind, value.toValue()});
+        } else if (kind == KeyKind::Children || kind == KeyKind::Owners) {
+            Link link{kind, {}, listed.size()};
+            if (value.isArray()) {
+                for (const ArchiveValue &element : value.elements()) {
+                    // A reference to an entry still being read is this entry or one above it:
+                    // holding it as a child would make the tree own itself.
+                    if (kind == KeyKind::Children && element.isWeakReference())
+                        continue;
+                    if (KSDocFileRef e = element.objectAs<KSDocFile>())
+                        listed.push_back(std::move(e));
+                }
+            }
+            link.end = listed.size();
+            links.push_back(std::move(link));
         } else if (kind != KeyKind::Other) {
             QVariant known = knownValueFromArchive(kind, value);
             if (known.isValid())
@@ -321,25 +344,20 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     if (!isDictionary) {
         values.clear();
         links.clear();
+        listed.clear();
     }
     KSDocFileList children;
     std::vector<std::weak_ptr<KSDocFile>> owners;
     std::weak_ptr<KSDocFile> parentLink;
-    for (const auto &[kind, value] : links) {
-        if (kind == KeyKind::Parent) {
-            if (KSDocFileRef p = value.objectAs<KSDocFile>(); p && p.get() != this)
+    for (const Link &link : links) {
+        if (link.kind == KeyKind::Parent) {
+            if (KSDocFileRef p = link.parent.objectAs<KSDocFile>(); p && p.get() != this)
                 parentLink = p;
-        } else if (kind == KeyKind::Children) {
-            if (!value.isArray())
-                continue;
-            children.reserve(children.size() + value.elements().size());
-            for (const ArchiveValue &element : value.elements()) {
-                // A reference to an entry still being read is this entry or one above it:
-                // holding it as a child would make the tree own itself.
-                if (element.isWeakReference())
-                    continue;
-                KSDocFileRef child = element.objectAs<KSDocFile>();
-                if (!child || child.get() == this)
+        } else if (link.kind == KeyKind::Children) {
+            children.reserve(children.size() + size_t(link.end - link.first));
+            for (qsizetype i = link.first; i < link.end; ++i) {
+                KSDocFileRef &child = listed[i];
+                if (child.get() == this)
                     continue;
                 // An entry already placed (under another parent, or earlier in this list)
                 // stays where it was: a file whose every level lists the next one twice
@@ -350,12 +368,8 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
                 children.push_back(std::move(child));
             }
         } else {
-            if (!value.isArray())
-                continue;
-            for (const ArchiveValue &element : value.elements()) {
-                if (KSDocFileRef owner = element.objectAs<KSDocFile>())
-                    owners.push_back(owner);
-            }
+            for (qsizetype i = link.first; i < link.end; ++i)
+                owners.push_back(listed[i]);
         }
     }
     KSAttributes attributes;

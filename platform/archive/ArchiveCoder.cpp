@@ -27,6 +27,15 @@ ArchiveItem ArchiveItem::date(double secondsSince2001)
     return item;
 }
 
+ArchiveItem ArchiveItem::arrayOfElements(ArchiveValueList elements, ArchiveValue::Mutability m)
+{
+    ArchiveItem item;
+    item.m_leaf = ArchiveValue::Kind::Array;
+    item.m_mutable = m == ArchiveValue::Mutability::Mutable;
+    item.m_elements = std::move(elements);
+    return item;
+}
+
 ArchiveItem ArchiveItem::value(ArchiveValue v)
 {
     ArchiveItem item;
@@ -55,10 +64,17 @@ double ArchiveItem::dateSeconds() const
     return m_leaf == ArchiveValue::Kind::Date ? m_seconds : 0.0;
 }
 
+const ArchiveValueList &ArchiveItem::elements() const
+{
+    return isLeaf() ? m_elements : m_value.elements();
+}
+
 ArchiveValue ArchiveItem::toValue() const
 {
     if (!isLeaf())
         return m_value;
+    if (m_leaf == ArchiveValue::Kind::Array)
+        return ArchiveValue::array(m_elements, m_mutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
     if (m_source)
         return m_source->objectForLeaf(m_objectNumber);
     switch (m_leaf) {

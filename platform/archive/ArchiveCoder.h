@@ -36,7 +36,8 @@ class ArchiveDecoder;
 
 // A key or a value of a dictionary written or read entry by entry (encodeDictionary,
 // decodeDictionaryEntries). A String, Number or Date is held as its content alone, so that the
-// many small values of a large archive need no object each; anything else is held as a value.
+// many small values of a large archive need no object each, and so may an Array a reader read
+// in place (its elements); anything else is held as a value.
 class ArchiveItem {
 public:
     ArchiveItem() = default; // nil
@@ -45,14 +46,18 @@ public:
     static ArchiveItem number(const ArchiveNumber &n);
     static ArchiveItem date(double secondsSince2001);
     static ArchiveItem value(ArchiveValue v);
+    // An array read in place: its elements, without an array object.
+    static ArchiveItem arrayOfElements(ArchiveValueList elements, ArchiveValue::Mutability m);
 
-    // Whether the item holds its content alone (String, Number or Date), not a value.
+    // Whether the item holds its content alone (String, Number, Date or an array's elements),
+    // not a value.
     bool isLeaf() const { return m_leaf != ArchiveValue::Kind::Null; }
     ArchiveValue::Kind kind() const { return isLeaf() ? m_leaf : m_value.kind(); }
     bool isNull() const { return kind() == ArchiveValue::Kind::Null; }
     bool isString() const { return kind() == ArchiveValue::Kind::String; }
     bool isNumber() const { return kind() == ArchiveValue::Kind::Number; }
     bool isDate() const { return kind() == ArchiveValue::Kind::Date; }
+    bool isArray() const { return kind() == ArchiveValue::Kind::Array; }
     bool isMutable() const { return isLeaf() ? m_mutable : m_value.isMutable(); }
     bool isWeakReference() const { return !isLeaf() && m_value.isWeakReference(); }
 
@@ -60,7 +65,9 @@ public:
     QString toString() const;
     ArchiveNumber toNumber() const;
     double dateSeconds() const;
-    // The item as a value. A leaf read from an archive answers the archive's own object (the
+    const ArchiveValueList &elements() const;
+    // The item as a value. An array read in place answers a new array of its elements (the
+    // archive names it nowhere else: a reader that meets it again reads it as values). A leaf read from an archive answers the archive's own object (the
     // one any other reference to it names); a leaf made here answers a new object each time.
     ArchiveValue toValue() const;
     // The value of an item that is no leaf (nil for a leaf).
@@ -86,6 +93,7 @@ private:
     bool m_mutable = false;
     QString m_text;
     ArchiveNumber m_number;
+    ArchiveValueList m_elements;
     double m_seconds = 0.0;
     ArchiveValue m_value;
     Source *m_source = nullptr;
@@ -155,8 +163,9 @@ public:
     // A group "@". When its object is a dictionary, hands each entry to `visit` and answers
     // true; otherwise answers false with the object in `other` (nil on failure). A decoder may
     // read a new dictionary in place, making neither it nor its String, Number and Date keys and
-    // values; then it may also call `visit` for an object that at last turns out not to read as
-    // a dictionary (answering false), so keep what `visit` gathers until the answer is known.
+    // values nor the array objects of its Array values (their items hold the elements); then it
+    // may also call `visit` for an object that at last turns out not to read as a dictionary
+    // (answering false), so keep what `visit` gathers until the answer is known.
     virtual bool decodeDictionaryEntries(const ArchiveEntryVisitor &visit, ArchiveValue &other);
     qint32 decodeInt() { return qint32(decodeNumber("i").toLongLong()); }
     qint8 decodeChar() { return qint8(decodeNumber("c").toLongLong()); }

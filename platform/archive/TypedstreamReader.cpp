@@ -258,7 +258,7 @@ private:
         enum class Kind : quint8 { Object, Class, CString };
         Kind kind : 2 = Kind::Object;
         bool inProgress : 1 = true;
-        bool inPlace : 1 = false; // a dictionary read in place: it has no value to hand out
+        bool inPlace : 1 = false; // a collection read in place: it has no value to hand out
         Leaf leaf : 3 = Leaf::None;
         char leafType = 0; // a Number leaf's objCType
         // Classes: index into m_classInfos; C strings: into m_cStringTexts; leaves: the offset
@@ -292,7 +292,7 @@ private:
 
     // What readObject may read in place instead of making values.
     struct InPlace {
-        ArchiveItem *leaf = nullptr;                   // a String, Number or Date object
+        ArchiveItem *leaf = nullptr;                   // a String, Number, Date or Array object
         const ArchiveEntryVisitor *entries = nullptr; // a dictionary, entry by entry
         bool done = false;                             // it was read so
     };
@@ -720,7 +720,7 @@ private:
                 return false;
             if (entry->inPlace) {
                 m_needsValues = true;
-                return refuse(QStringLiteral("a dictionary read in place is named again"));
+                return refuse(QStringLiteral("a collection read in place is named again"));
             }
             const size_t index = size_t(entry - m_objects.data());
             if (entry->leaf != Leaf::None && !entry->valueSlot)
@@ -765,6 +765,8 @@ private:
                 read = readApplicationObject(codable, number, out, inner);
             else if (inPlace && inPlace->leaf && isLeafClass(foundation))
                 read = readLeafInPlace(foundation, number, *inPlace, inner);
+            else if (inPlace && inPlace->leaf && isArrayClass(foundation))
+                read = readArrayInPlace(foundation, number, *inPlace, inner);
             else if (inPlace && inPlace->entries && isDictionaryClass(foundation))
                 read = readDictionaryInPlace(number, *inPlace, inner);
             else
@@ -951,6 +953,36 @@ private:
     {
         return cls == FoundationClass::String || cls == FoundationClass::MutableString ||
                cls == FoundationClass::Number || cls == FoundationClass::Date;
+    }
+
+    static bool isArrayClass(FoundationClass cls)
+    {
+        return cls == FoundationClass::Array || cls == FoundationClass::MutableArray;
+    }
+
+    // An array read as readFoundationObject reads it (the same checks, the same work), its
+    // elements handed over in `inPlace.leaf` without an array object: an entry's children list
+    // is then gone with the entry's reading instead of held to the end. Named again (even from
+    // inside itself), the archive is read once more as values.
+    bool readArrayInPlace(FoundationClass cls, size_t number, InPlace &inPlace, int depth)
+    {
+        m_objects[number].inPlace = true;
+        const qint64 count = readCount();
+        if (count < 0)
+            return false;
+        ArchiveValueList elements;
+        elements.reserve(size_t(std::min<qint64>(count, 1024)));
+        ArchiveValue element;
+        for (qint64 i = 0; i < count; ++i) {
+            if (!readObjectGroup(element, depth))
+                return false;
+            elements.push_back(element);
+        }
+        *inPlace.leaf = ArchiveItem::arrayOfElements(std::move(elements), cls == FoundationClass::MutableArray
+                                                                               ? ArchiveValue::Mutability::Mutable
+                                                                               : ArchiveValue::Mutability::Immutable);
+        inPlace.done = true;
+        return true;
     }
 
     static bool isDictionaryClass(FoundationClass cls)

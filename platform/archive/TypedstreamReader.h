@@ -37,9 +37,10 @@ public:
     static constexpr int maxNestingDepth = 256;
 
     // How ArchiveDecoder::decodeDictionaryEntries reads a dictionary: in place (its String,
-    // Number and Date keys and values are made as objects only when something asks for them;
-    // an archive that names such a dictionary again is read once more as values), or as values
-    // (every object made, then handed over). Both give the same objects.
+    // Number and Date keys and values are made as objects only when something asks for them,
+    // its Array values are handed over as their elements; an archive that names such a
+    // dictionary or array again is read once more as values), or as values (every object made,
+    // then handed over). Both give the same objects.
     enum class DictionaryReading { InPlace, AsValues };
 
     // `registry` (may be null: Foundation classes only) must outlive the reader.

@@ -798,6 +798,10 @@ private:
             writeObject(item.heldValue(), depth);
             return;
         }
+        if (item.isArray()) {
+            writeObject(item.toValue(), depth);
+            return;
+        }
         if (!enter(depth))
             return;
         ++m_nextObject;

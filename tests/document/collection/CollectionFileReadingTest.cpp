@@ -283,6 +283,27 @@ TEST(CollectionFileReading, InPlaceAndAsValuesGiveTheSameCollection)
                          true});
     }
     {
+        // A children list (handed over as its elements when read in place) that another entry
+        // and the root name again.
+        auto child = document("/nonexistent/child.tif");
+        const ArchiveValue shared = ArchiveValue::mutableArray({ArchiveValue::object(child)});
+        auto first = document("/nonexistent/first.ai");
+        first->attributes.setValue(KSAttrKeyChildren, shared);
+        auto second = document("/nonexistent/second.ai");
+        second->attributes.setValue(QStringLiteral("Custom"), shared);
+        cases.push_back({"a children list named again by another entry and the root",
+                         collectionOf({first, second}, {{QStringLiteral("Also"), shared}}), true});
+    }
+    {
+        auto child = document("/nonexistent/child.tif");
+        ArchiveValue loop = ArchiveValue::mutableArray({ArchiveValue::object(child)});
+        loop.append(loop.weakReference());
+        auto doc = document("/nonexistent/loop.ai");
+        doc->attributes.setValue(KSAttrKeyChildren, loop);
+        doc->attributes.setValue(KSAttrKeyOwners, ArchiveValue::mutableArray({ArchiveValue::object(child)}));
+        cases.push_back({"a children list holding itself, and an owners list", collectionOf({doc}), true});
+    }
+    {
         // Keys of other kinds, values of every kind, a mutable text and odd types for known keys.
         auto doc = std::make_shared<WrittenEntry>();
         doc->attributes.appendEntry(ArchiveValue::integer(5), text("number key"));
