@@ -362,7 +362,7 @@ KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::v
 
 } // namespace
 
-void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames)
+bool scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames)
 {
     // Each entry's file is looked at once a pass, however many rounds and entries ask.
     const kestora::platform::FileFactsPass facts;
@@ -378,7 +378,9 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
     // it is marked they have already claimed their names for nothing: the pass then runs again
     // with such images kept out from the start. Each round keeps out more, so it ends.
     std::vector<KSDocFile *> keptOut;
+    bool collided = false;
     for (size_t round = 0; round <= all.size(); ++round) {
+        collided = !keptOut.empty();
         // Fresh levels first (an old duplicate mark goes), so every collect flag below is read
         // against this pass's levels.
         updateLevels(docFiles, all);
@@ -390,12 +392,15 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
             if (!folder.isEmpty())
                 documentNames.reserve(folder);
         for (const KSDocFileRef &document : docFiles) {
-            if (isCollected(document) && !documentNames.claim(*document))
+            if (isCollected(document) && !documentNames.claim(*document)) {
                 document->setStatusLevel(KSStatusLevelDuplicateFilename);
+                collided = true;
+            }
         }
 
         QSet<const KSDocFile *> claimants;
         const KSDocFileList marked = markDuplicateImagesAndFonts(all, keptOut, claimants);
+        collided = collided || !marked.empty();
         bool stale = false;
         for (const KSDocFileRef &entry : marked) {
             const KSDocFileList below = entry->allChildren();
@@ -407,11 +412,12 @@ void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
         if (!stale)
             break;
     }
+    return collided;
 }
 
-void scanDocFilesForErrors(const KSDocFileList &docFiles)
+bool scanDocFilesForErrors(const KSDocFileList &docFiles)
 {
-    scanDocFilesForErrors(docFiles, resolvedCollectionFolderNames(QString(), QString()));
+    return scanDocFilesForErrors(docFiles, resolvedCollectionFolderNames(QString(), QString()));
 }
 
 bool EntriesSnapshot::holds(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames) const

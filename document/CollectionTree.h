@@ -113,10 +113,11 @@ QString collectablePrinterFontPath(const KSDocFile &font);
 // files and printer-font files with each other (the one met last in document order stays). Files
 // of one path never collide. A document named like one of the collection's folders collides
 // with it. The mark keeps the entry out of the collect without touching the user's tick: once the
-// collision is gone, the next pass clears it and the entry is collected.
-void scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames);
+// collision is gone, the next pass clears it and the entry is collected. Answers whether any
+// names collided: only then does the order of the entries change what the pass marks.
+bool scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFolderNames &folderNames);
 // The same with the folder names a collect uses when no custom names are set.
-void scanDocFilesForErrors(const KSDocFileList &docFiles);
+bool scanDocFilesForErrors(const KSDocFileList &docFiles);
 
 // What a result worked out from a document list (the status pass, a rebuild, the window's reload)
 // was worked out from: it still holds while no entry anywhere changed (KSDocFile::generation),

@@ -337,19 +337,30 @@ void MyDocument::setCollSortBy(const QString &sortKey)
 
 void MyDocument::sortDocFilesBy(const QString &sortKey)
 {
+    const KSCollectionFolderNames folderNames = resolvedCollectionFolderNames(QString(), QString());
+    const bool passHeld = m_statusPass.holds(m_docFiles, folderNames);
     m_docSortBy = sortKey;
     KSDocFileList sorted = m_docFiles;
     ksStableSortDocFiles(sorted, sortKey);
     m_docFiles = std::move(sorted);
     for (const KSDocFileRef &document : m_docFiles)
         document->sortAllChildrenBy(sortKey);
+    // A sort changes no entry's file or level; without colliding names the last pass's answers
+    // hold in any order, and the next click need not look at every file again.
+    if (passHeld && !m_statusPassFoundCollisions)
+        m_statusPass.record(m_docFiles, folderNames);
 }
 
 void MyDocument::sortCollectionBy(const QString &sortKey)
 {
+    const KSCollectionFolderNames folderNames = resolvedCollectionFolderNames(QString(), QString());
+    const bool passHeld = m_statusPass.holds(m_docFiles, folderNames);
     m_collectionTree.setCollSortBy(sortKey);
     for (const KSDocFileRef &group : m_collectionTree.collFiles())
         group->sortChildrenBy(sortKey);
+    // The status pass reads the document list alone, which this order leaves as it was.
+    if (passHeld)
+        m_statusPass.record(m_docFiles, folderNames);
 }
 
 // ---- commands of the window's menus
@@ -835,7 +846,7 @@ void MyDocument::rebuildCollectionTree()
         return;
     // The pass and the tree see the files alike.
     const kestora::platform::FileFactsPass facts;
-    scanDocFilesForErrors(m_docFiles, folderNames);
+    m_statusPassFoundCollisions = scanDocFilesForErrors(m_docFiles, folderNames);
     QLabel *footer = fileFooterText();
     if (footer) {
         // The rebuild runs inside one event: the busy state is drawn now, not at the end of it.
@@ -906,7 +917,7 @@ void MyDocument::updateUI()
     // something changed (or the files may have, see appMadeActive).
     const KSCollectionFolderNames folderNames = resolvedCollectionFolderNames(QString(), QString());
     if (!m_statusPass.holds(m_docFiles, folderNames)) {
-        scanDocFilesForErrors(m_docFiles, folderNames);
+        m_statusPassFoundCollisions = scanDocFilesForErrors(m_docFiles, folderNames);
         m_statusPass.record(m_docFiles, folderNames);
     }
     if (m_outlines)

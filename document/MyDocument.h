@@ -305,6 +305,9 @@ private:
     bool m_expandedEntriesRestored = false;
     // What the last status pass, the last rebuild and the last window refresh were done over.
     EntriesSnapshot m_statusPass;
+    // The last status pass found names that collide: then the order of the entries decides which
+    // of them it marks.
+    bool m_statusPassFoundCollisions = true;
     EntriesSnapshot m_builtTree;
     EntriesSnapshot m_shownEntries;
     bool m_rebuildOnlyIfChanged = false;

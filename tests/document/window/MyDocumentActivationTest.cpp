@@ -9,6 +9,7 @@
 #include "widgets/KSOutlineView.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 using kestora::platform::DistributedNotificationCenter;
@@ -190,5 +191,37 @@ TEST_F(MyDocumentTest, AClickShowsEntriesChangedSinceAndActivationShowsFilesChan
     postActivation();
     click(b);
     EXPECT_EQ(photo->statusLevel(), KSStatusLevelMissing);
+    doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
+}
+
+TEST_F(MyDocumentTest, AfterASortOfDocumentsWhoseNamesCollideTheNextClickMarksTheOneNowSecond)
+{
+    auto doc = makeDocument();
+    doc->showWindows();
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("small"))));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("large"))));
+    const KSDocFileRef small = doc->addDocument(makeFile(QStringLiteral("small/Brochure.ai")));
+    const KSDocFileRef large =
+        doc->addDocument(makeFile(QStringLiteral("large/Brochure.ai"), QByteArray(4000, '%')));
+    const KSDocFileRef other = doc->addDocument(makeFile(QStringLiteral("Flyer.ai")));
+    for (const KSDocFileRef &e : doc->docFiles())
+        e->setNeedsScan(false);
+    doc->updateCollectionFiles();
+    ASSERT_EQ(doc->docFiles().front(), small) << "equal names keep the order they came in";
+    ASSERT_EQ(small->statusLevel(), KSStatusLevelOK);
+    ASSERT_EQ(large->statusLevel(), KSStatusLevelDuplicateFilename);
+    KSOutlineView *outline = doc->docOutlineView();
+    outline->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(outline->isFirstResponder());
+
+    // The larger file comes first now: it keeps its name, the other is the one kept out.
+    doc->sortDocFilesBy(SortByFileSize);
+    ASSERT_EQ(doc->docFiles().front(), large);
+    outline->reloadData();
+    outline->selectItems({other}, false);
+    ASSERT_EQ(doc->currDocFile(), other);
+    EXPECT_EQ(large->statusLevel(), KSStatusLevelOK);
+    EXPECT_EQ(small->statusLevel(), KSStatusLevelDuplicateFilename);
+    EXPECT_EQ(other->statusLevel(), KSStatusLevelOK);
     doc->updateChangeCount(kestora::platform::Document::Change::Cleared);
 }
