@@ -53,6 +53,15 @@ public:
     bool claim(const KSDocFile &entry)
     {
         const auto wanted = collectedFiles(entry);
+        if (wanted.size() == 1) {
+            // One file (all but Type 1 fonts with a printer-font file): nothing of its own to clash with.
+            const auto &[key, path] = wanted.front();
+            const auto held = m_paths.constFind(key);
+            if (held != m_paths.constEnd())
+                return *held == path;
+            m_paths.insert(key, path);
+            return true;
+        }
         QHash<QString, QString> claimed;
         for (const auto &[key, path] : wanted) {
             const auto held = m_paths.constFind(key);

@@ -108,8 +108,26 @@ Item lookAt(const QString &path, QString *target, const FolderResolutions::ItemL
 // How far a walk along a path's components has come.
 struct Walk {
     QStringList resolved;
+    // resolved joined, each part after a slash: the next candidate is made from it.
+    QString path;
     int hops = 0;
     bool stillResolving = true;
+
+    void append(const QString &part)
+    {
+        resolved.append(part);
+        path += Slash + part;
+    }
+    void removeLast()
+    {
+        resolved.removeLast();
+        path.truncate(path.lastIndexOf(Slash));
+    }
+    void clear()
+    {
+        resolved.clear();
+        path.clear();
+    }
 };
 
 // Walks the components (back of the list = next); a link's target is spliced in front of the rest.
@@ -121,17 +139,17 @@ void walk(Walk &state, QStringList pending, const FolderResolutions::ItemLook &l
             continue;
         if (part == QLatin1String("..")) {
             if (!state.resolved.isEmpty())
-                state.resolved.removeLast();
+                state.removeLast();
             continue;
         }
-        const QString candidate = Slash + (state.resolved + QStringList { part }).join(Slash);
+        const QString candidate = state.path + Slash + part;
         if (state.stillResolving) {
             QString target;
             const Item item = lookAt(candidate, &target, look);
             if (item == Item::Link && state.hops < 64) {
                 ++state.hops;
                 if (target.startsWith(Slash))
-                    state.resolved.clear();
+                    state.clear();
                 QStringList targetParts = target.split(Slash, Qt::SkipEmptyParts);
                 std::reverse(targetParts.begin(), targetParts.end());
                 pending.append(targetParts);
@@ -141,7 +159,7 @@ void walk(Walk &state, QStringList pending, const FolderResolutions::ItemLook &l
             if (item == Item::Missing)
                 state.stillResolving = false;
         }
-        state.resolved.append(part);
+        state.append(part);
     }
 }
 
@@ -340,7 +358,7 @@ QString stringByResolvingSymlinksInPath(const QString &path)
         std::reverse(pending.begin(), pending.end());
         walk(state, std::move(pending));
     }
-    return Slash + state.resolved.join(Slash);
+    return state.path.isEmpty() ? QString(Slash) : state.path;
 }
 
 } // namespace kestora::platform::paths
