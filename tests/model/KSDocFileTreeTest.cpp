@@ -4,6 +4,7 @@
 #include "ModelTestSupport.h"
 
 #include "model/KSDocFile.h"
+#include "tests/support/EntryNames.h"
 
 #include <QDir>
 
@@ -25,13 +26,7 @@ KSDocFileRef group(const QString &name, int32_t subKind)
     return KSDocFile::docFileWithPath(name, KSDocTypeGroup, subKind);
 }
 
-QStringList names(const KSDocFileList &list)
-{
-    QStringList out;
-    for (const KSDocFileRef &e : list)
-        out.append(e->name());
-    return out;
-}
+using kestora::test::namesOf;
 
 // doc { Images { a, b }, Fonts { f } }
 struct SmallTree {
@@ -85,13 +80,13 @@ TEST(KSDocFileEquality, FollowsPathThenName)
 TEST(KSDocFileTree, AllChildrenListsEachLevelBeforeTheNext)
 {
     SmallTree t;
-    EXPECT_EQ(names(t.doc->allChildren()),
+    EXPECT_EQ(namesOf(t.doc->allChildren()),
               (QStringList{"Images", "Fonts", "a.tif", "b.eps", "Helvetica"}));
     EXPECT_EQ(t.doc->numberOfAllChildren(), 5);
     EXPECT_EQ(t.doc->numberOfChildren(), 2);
     EXPECT_EQ(t.doc->numberOfAllChildrenOfDocType(KSDocTypeImage), 2);
     EXPECT_EQ(t.doc->numberOfChildrenOfDocType(KSDocTypeGroup), 2);
-    EXPECT_EQ(names(t.doc->allChildrenOfDocType(KSDocTypeFont)), QStringList{"Helvetica"});
+    EXPECT_EQ(namesOf(t.doc->allChildrenOfDocType(KSDocTypeFont)), QStringList{"Helvetica"});
 
     // Walked backwards, every entry comes after all of its descendants.
     const KSDocFileList all = t.doc->allChildren();
@@ -192,7 +187,7 @@ TEST(KSDocFileLinks, RemovingByEqualityRemovesEveryEqualChild)
     parent->addChild(c);
     const KSDocFileRef probe = KSDocFile::docFileWithPath(QStringLiteral("/none/a.tif"), KSDocTypeImage);
     parent->removeChild(probe);
-    EXPECT_EQ(names(parent->children()), QStringList{"c.tif"});
+    EXPECT_EQ(namesOf(parent->children()), QStringList{"c.tif"});
     EXPECT_EQ(a1->parent(), nullptr);
     EXPECT_EQ(a2->parent(), nullptr);
 
@@ -406,6 +401,6 @@ TEST(KSDocFileMissing, CountsEntriesWhoseFilesAreGone)
     EXPECT_EQ(doc->numberOfAllMissingChildren(), 2);
     EXPECT_EQ(doc->numberOfAllMissingChildrenOfDocType(KSDocTypeFont), 1);
     EXPECT_EQ(images->numberOfMissingChildrenOfDocType(KSDocTypeFont), 0);
-    EXPECT_EQ(names(doc->allMissingChildrenOfDocType(KSDocTypeImage)), QStringList{"gone.tif"});
-    EXPECT_EQ(names(images->missingChildrenOfDocType(KSDocTypeImage)), QStringList{"gone.tif"});
+    EXPECT_EQ(namesOf(doc->allMissingChildrenOfDocType(KSDocTypeImage)), QStringList{"gone.tif"});
+    EXPECT_EQ(namesOf(images->missingChildrenOfDocType(KSDocTypeImage)), QStringList{"gone.tif"});
 }

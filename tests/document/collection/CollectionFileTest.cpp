@@ -3,6 +3,7 @@
 
 #include "document/CollectionFile.h"
 #include "platform/archive/TypedstreamWriter.h"
+#include "tests/support/EntryNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -508,13 +509,7 @@ QByteArray collectionListing(const std::vector<std::shared_ptr<ListingEntry>> &d
     return archived(root);
 }
 
-QStringList namesOf(const KSDocFileList &entries)
-{
-    QStringList names;
-    for (const KSDocFileRef &e : entries)
-        names << e->name();
-    return names;
-}
+using kestora::test::namesOf;
 
 // What the message handler saw while it was installed.
 class WarningRecorder {

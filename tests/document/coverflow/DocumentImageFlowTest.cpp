@@ -4,6 +4,7 @@
 
 #include "document/DocumentImageFlow.h"
 #include "platform/core/MainThread.h"
+#include "tests/support/EntryNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -18,13 +19,7 @@
 
 namespace {
 
-QStringList namesOf(const KSDocFileList &entries)
-{
-    QStringList names;
-    for (const KSDocFileRef &entry : entries)
-        names.append(entry->name());
-    return names;
-}
+using kestora::test::namesOf;
 
 // Two documents, each with an Images and a Fonts group; the first document's images.
 class ImageFlowItemsTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "platform/fonts/FontRegistry.h"
 #include "tests/document/window/MyDocumentTestSupport.h"
 #include "tests/fixtures/fonts/FontFixture.h"
+#include "tests/support/EntryNames.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/fixtures/DocumentFixtures.h"
 #include "tests/support/scanning/ScanTestSupport.h"
@@ -51,13 +52,7 @@ inline QByteArray bytesOf(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-inline QStringList names(const KSDocFileList &entries)
-{
-    QStringList out;
-    for (const KSDocFileRef &e : entries)
-        out << e->name();
-    return out;
-}
+using kestora::test::namesOf;
 
 // The window's prompts with the collect's save panel, reveal and beep answered and recorded.
 class RoadPrompts : public RecordingPrompts {

@@ -37,9 +37,9 @@ TEST_F(RoadTest, ScanAllFromTheMenuFillsTheCollectionOutlineWithOwnersAndTheFoot
     EXPECT_EQ(shape(flyer), QStringLiteral("Images[photo.tif],Fonts[DejaVuSans]"));
 
     // The collection tree: each file once, owned by every entry that uses it.
-    EXPECT_EQ(names(doc.collFiles()), (QStringList{"Documents", "Images", "Fonts"}));
-    EXPECT_EQ(names(group(QStringLiteral("Documents"))->children()), (QStringList{"Flyer.ai", "Poster.ai"}));
-    EXPECT_EQ(names(group(QStringLiteral("Images"))->children()), (QStringList{"art.eps", "photo.tif"}));
+    EXPECT_EQ(namesOf(doc.collFiles()), (QStringList{"Documents", "Images", "Fonts"}));
+    EXPECT_EQ(namesOf(group(QStringLiteral("Documents"))->children()), (QStringList{"Flyer.ai", "Poster.ai"}));
+    EXPECT_EQ(namesOf(group(QStringLiteral("Images"))->children()), (QStringList{"art.eps", "photo.tif"}));
     const KSDocFileRef photo = group(QStringLiteral("Images"))->children().at(1);
     EXPECT_EQ(photo->owners().size(), 2u);
     const KSDocFileList fontFiles = group(QStringLiteral("Fonts"))->children();

@@ -4,6 +4,7 @@
 
 #include "widgets/KSOutlineView.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/EntryNames.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -14,13 +15,7 @@ using kestora::test::writeSidecar;
 
 namespace {
 
-QStringList names(const KSDocFileList &list)
-{
-    QStringList out;
-    for (const KSDocFileRef &e : list)
-        out.append(e->name());
-    return out;
-}
+using kestora::test::namesOf;
 
 } // namespace
 
@@ -33,7 +28,7 @@ TEST_F(MyDocumentTest, AddingTheSamePathTwiceGivesTheSameEntryAndTheListStaysSor
     const KSDocFileRef again = doc->addDocument(path(QStringLiteral("melon.ai")));
     EXPECT_EQ(again.get(), melon.get());
     EXPECT_EQ(doc->docFiles().size(), 3u);
-    EXPECT_EQ(names(doc->docFiles()), (QStringList{QStringLiteral("Apple.ai"), QStringLiteral("melon.ai"), QStringLiteral("zebra.ai")}));
+    EXPECT_EQ(namesOf(doc->docFiles()), (QStringList{QStringLiteral("Apple.ai"), QStringLiteral("melon.ai"), QStringLiteral("zebra.ai")}));
     EXPECT_TRUE(melon->needsScan());
     EXPECT_TRUE(melon->fileSize().isValid()) << "a new entry reads its file information";
     EXPECT_EQ(doc->changeCount(), 3) << "each new document is an edit, the reused one is not";
@@ -162,7 +157,7 @@ TEST_F(MyDocumentTest, DropOfThreeFilesWithOneRefusedAddsTwoAndTellsAboutOne)
     const QStringList dropped{makeFile(QStringLiteral("first.ai")), makeFile(QStringLiteral("report.pdf"), QByteArrayLiteral("%PDF-1.4\n")),
                               makeFile(QStringLiteral("second.AI"))};
     EXPECT_TRUE(doc->outlineViewAcceptDrop(dropped));
-    EXPECT_EQ(names(doc->docFiles()), (QStringList{QStringLiteral("first.ai"), QStringLiteral("second.AI")}));
+    EXPECT_EQ(namesOf(doc->docFiles()), (QStringList{QStringLiteral("first.ai"), QStringLiteral("second.AI")}));
     ASSERT_EQ(prompts->alerts.size(), 1u);
     EXPECT_EQ(prompts->alerts[0].title, QStringLiteral("Unable to add document \"report.pdf\"."));
     EXPECT_EQ(prompts->alerts[0].message, QStringLiteral("The document is either an incorrect type or an unknown format."));
@@ -199,7 +194,7 @@ TEST_F(MyDocumentTest, RemovingAsksAndClearsTheCurrentEntry)
     prompts->confirmAnswer = true;
     const int updates = hooks->updates;
     doc->removeSelectedDocuments({a});
-    EXPECT_EQ(names(doc->docFiles()), QStringList{QStringLiteral("b.ai")});
+    EXPECT_EQ(namesOf(doc->docFiles()), QStringList{QStringLiteral("b.ai")});
     EXPECT_GT(doc->changeCount(), edits) << "removing is an edit";
     EXPECT_GT(hooks->updates, updates);
     EXPECT_EQ(doc->currDocFile(), nullptr) << "the current entry went with its document";

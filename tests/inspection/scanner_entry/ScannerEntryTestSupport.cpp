@@ -125,14 +125,6 @@ void RecordingPresenter::showCompatibilityPanel(const QString &documentTitle, co
     shown.push_back({documentTitle, documentCreator, document, onMain});
 }
 
-QStringList namesOf(const KSDocFileList &list)
-{
-    QStringList names;
-    for (const auto &entry : list)
-        names << entry->name();
-    return names;
-}
-
 QStringList pathsOf(const KSDocFileList &list)
 {
     QStringList paths;

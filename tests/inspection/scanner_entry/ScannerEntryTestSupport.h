@@ -9,6 +9,7 @@
 #include "inspection/VDDocumentScanner.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/NotificationCenter.h"
+#include "tests/support/EntryNames.h"
 
 #include <QMap>
 #include <QObject>
@@ -128,7 +129,7 @@ public:
 };
 
 // Names and paths of a list of entries.
-QStringList namesOf(const KSDocFileList &list);
+using kestora::test::namesOf;
 QStringList pathsOf(const KSDocFileList &list);
 
 } // namespace kestora::test::scanner
