@@ -989,6 +989,12 @@ QMainWindow *MyDocument::makeWindow()
     views.infoView = m_ui->infoView;
     views.infoContentView = m_ui->infoContentView;
     m_layout = std::make_unique<DocumentWindowLayout>(views);
+    // The stage's control is validated as a move starts, while the stage is still where it was;
+    // an animated move ends later, with no user event to validate it again.
+    connect(m_ui->mainSplitView, &ZRNSplitView::subviewCollapsedChanged, this, [this](QWidget *pane, bool) {
+        if (m_ui && pane == m_ui->imageFlowStageView)
+            validateToolbarItems();
+    });
     // The stage starts collapsed; the default shows it once the window has loaded.
     m_ui->imageFlowStageView->hide();
     m_ui->mainSplitView->setSizes({0, 300, 300});

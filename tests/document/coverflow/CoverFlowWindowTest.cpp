@@ -3,6 +3,7 @@
 // outline reaching the strip, and the space key opening the preview panel over the selection.
 
 #include "document/DocumentImageFlow.h"
+#include "document/DocumentToolbar.h"
 #include "document/DocumentOutlines.h"
 #include "document/DocumentQuickLook.h"
 #include "document/KSQLController.h"
@@ -10,6 +11,7 @@
 #include "widgets/KSImageFlowView.h"
 #include "widgets/KSOutlineView.h"
 #include "widgets/KSPreviewPanel.h"
+#include "widgets/SegmentedControl.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -63,6 +65,17 @@ protected:
             doc->docOutlineView()->collapseItem(entry);
         return doc;
     }
+    // The segment the toolbar's view control shows as chosen.
+    static int shownViewSegment(MyDocument &doc)
+    {
+        for (ToolbarItem *item : doc.toolbar()->toolbar().items()) {
+            if (item->itemIdentifier() == QLatin1String("SelectView")) {
+                auto *segments = qobject_cast<SegmentedControl *>(item->view());
+                return segments ? segments->selectedSegment() : -1;
+            }
+        }
+        return -1;
+    }
     int stageHeight(MyDocument &doc) const
     {
         QWidget *stage = doc.imageFlowView() ? doc.imageFlowView()->parentWidget() : nullptr;
@@ -115,6 +128,9 @@ TEST_F(CoverFlowWindowTest, TheStageOpensAsTheDefaultSaysAndFollowsTheSelectView
         EXPECT_TRUE(spinUntil([&] {
             return doc->imageFlowIsVisible() == step.visible && stageHeight(*doc) == (step.visible ? 204 : 0);
         })) << step.what << ": stage " << stageHeight(*doc);
+        // The control is validated while the stage still moves; once it has settled it must
+        // show where the stage ended, not where it was when the move began.
+        EXPECT_EQ(shownViewSegment(*doc), step.visible ? 1 : 0) << step.what;
     }
 }
 
