@@ -2,6 +2,7 @@
 
 #include "app/AssetsCatalogTableModel.h"
 #include "platform/core/Localization.h"
+#include "platform/core/MainThread.h"
 #include "ui_AssetsCatalog.h"
 #include "widgets/Toolbar.h"
 #include "widgets/VDToolbarItem.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTableView>
@@ -84,8 +86,14 @@ void KSAssetsCatalogServer::scanSavedDirectories()
         return;
     if (!m_scanner)
         m_scanner = std::make_unique<catalog::CatalogScanWorker>(m_database.path());
-    m_scanner->start([this](const catalog::ScanReport &) {
-        QMetaObject::invokeMethod(this, [this] { scanDidFinish(); }, Qt::QueuedConnection);
+    // Handed over as every task to the main thread is, so that what the scan wrote is seen
+    // there; the destructor waits for the scan, so the panel is still there when it ends.
+    QPointer<KSAssetsCatalogServer> self(this);
+    m_scanner->start([self](const catalog::ScanReport &) {
+        kestora::platform::MainThread::later([self] {
+            if (self)
+                self->scanDidFinish();
+        });
     });
     showScanState();
 }

@@ -116,8 +116,10 @@ private:
 
 ExtendedAttributes &ExtendedAttributes::system()
 {
-    static SystemExtendedAttributes instance;
-    return instance;
+    // Never destroyed: a record load on a pool thread may still look at a file while the
+    // program's statics are being destroyed.
+    static SystemExtendedAttributes *const instance = new SystemExtendedAttributes();
+    return *instance;
 }
 
 bool ExtendedAttributes::isUnsupported(int error)
