@@ -84,21 +84,20 @@ enum class Item { Missing, Link, Other };
 // it points. A link whose target can't be read counts as something that is there.
 Item lookAt(const QString &path, QString *target, const FolderResolutions::ItemLook &look)
 {
-    const QByteArray native = QFile::encodeName(path);
     bool isLink = false;
     if (look) {
         if (!look(path, &isLink))
             return Item::Missing;
     } else {
         struct stat st {};
-        if (lstat(native.constData(), &st) != 0)
+        if (lstat(QFile::encodeName(path).constData(), &st) != 0)
             return Item::Missing;
         isLink = S_ISLNK(st.st_mode);
     }
     if (!isLink)
         return Item::Other;
     std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t n = readlink(native.constData(), buffer.data(), buffer.size() - 1);
+    const ssize_t n = readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size() - 1);
     if (n < 0)
         return Item::Other;
     *target = QFile::decodeName(QByteArray(buffer.data(), n));
@@ -172,10 +171,46 @@ bool isAbsolutePath(const QString &path)
     return path.startsWith(Slash) || path.startsWith(QLatin1Char('~'));
 }
 
+bool isCleanAbsolutePath(QStringView path)
+{
+    if (path.isEmpty() || path.front() != Slash)
+        return false;
+    if (path.size() == 1)
+        return true;
+    if (path.back() == Slash)
+        return false;
+    // Each separator is followed by a component (the last character is none), so c[1] is there;
+    // c[2] and c[3] are read only when the component is long enough to hold them.
+    const QChar *const end = path.data() + path.size();
+    for (const QChar *c = path.data(); c != end; ++c) {
+        if (*c != Slash)
+            continue;
+        const qsizetype rest = end - c - 1;
+        if (c[1] == Slash)
+            return false;
+        if (c[1] != QLatin1Char('.'))
+            continue;
+        if (rest == 1 || c[2] == Slash)
+            return false;
+        if (c[2] == QLatin1Char('.') && (rest == 2 || c[3] == Slash))
+            return false;
+    }
+    return true;
+}
+
 QString lastPathComponent(const QString &path)
 {
-    const QString p = collapsed(path);
-    return p.mid(lastComponentStart(p));
+    // The last run of non-separators is the answer; only a path of separators alone has none.
+    // Read from the end, so the thousands of names a sort shows cost no scan of their folders.
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == Slash)
+        --end;
+    if (end == 0)
+        return path.isEmpty() ? path : QStringLiteral("/");
+    const qsizetype start = path.lastIndexOf(Slash, end - 1) + 1;
+    if (start == 0 && end == path.size())
+        return path;
+    return path.mid(start, end - start);
 }
 
 QString pathExtension(const QString &path)
@@ -306,8 +341,12 @@ QString stringByStandardizingPath(const QString &path)
 }
 
 struct FolderResolutions::Walks {
+    // Keyed by the folder as "/" and its components joined, as they came in (".." included).
     QHash<QString, Walk> byFolder;
     ItemLook look;
+    // The folder asked for last, and its walk: the files of a folder mostly come one after another.
+    QString lastFolder;
+    Walk lastWalk;
 
     // The walk over the first `count` components, from the remembered walk of the folder above:
     // the walk goes component by component, so it is the same as walking the whole prefix.
@@ -316,13 +355,30 @@ struct FolderResolutions::Walks {
         static const Walk start;
         if (count == 0)
             return start;
-        const QString key = parts.mid(0, count).join(Slash);
+        const QString key = Slash + parts.mid(0, count).join(Slash);
         const auto known = byFolder.constFind(key);
         if (known != byFolder.cend())
             return *known;
         Walk state = ofFolder(parts, count - 1);
         walk(state, { parts[count - 1] }, look);
         return *byFolder.insert(key, std::move(state));
+    }
+
+    // The same for a clean absolute folder other than "/", whose components are the key as it
+    // stands.
+    const Walk &ofCleanFolder(QStringView folder)
+    {
+        if (!lastFolder.isNull() && folder == lastFolder)
+            return lastWalk;
+        lastFolder = folder.toString();
+        const auto known = byFolder.constFind(lastFolder);
+        if (known != byFolder.cend()) {
+            lastWalk = *known;
+            return lastWalk;
+        }
+        QStringList parts = lastFolder.split(Slash, Qt::SkipEmptyParts);
+        lastWalk = ofFolder(parts, parts.size());
+        return lastWalk;
     }
 };
 
@@ -347,6 +403,23 @@ QString stringByResolvingSymlinksInPath(const QString &path)
     const QString expanded = stringByExpandingTildeInPath(path);
     if (!expanded.startsWith(Slash))
         return stringByStandardizingPath(expanded);
+
+    // A clean path in a folder: go on from the folder's walk, and where neither the folder nor
+    // the file changes anything, answer the path as it came, without splitting or joining it.
+    const qsizetype slash = expanded.lastIndexOf(Slash);
+    if (t_folderResolutions && slash > 0 && isCleanAbsolutePath(expanded)) {
+        FolderResolutions::Walks &walks = *t_folderResolutions->m_walks;
+        const QStringView folder = QStringView(expanded).left(slash);
+        const Walk &above = walks.ofCleanFolder(folder);
+        const QStringView leaf = QStringView(expanded).mid(slash + 1);
+        const QString candidate = above.path == folder ? expanded : above.path + Slash + leaf.toString();
+        QString target;
+        if (!above.stillResolving || lookAt(candidate, &target, walks.look) != Item::Link)
+            return candidate;
+        Walk state = above;
+        walk(state, { leaf.toString() }, walks.look);
+        return state.path.isEmpty() ? QString(Slash) : state.path;
+    }
 
     const QStringList parts = expanded.split(Slash, Qt::SkipEmptyParts);
     Walk state;

@@ -11,6 +11,7 @@
 //   nor the last character of the component: ".profile" and "name." have no extension.
 
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 #include <functional>
@@ -37,6 +38,9 @@ QStringList pathComponents(const QString &path);
 // The inverse of pathComponents: ["/", "a", "b"] → "/a/b".
 QString pathWithComponents(const QStringList &components);
 bool isAbsolutePath(const QString &path);
+// Whether the path starts at "/" and is already in standard form: no runs of separators, no
+// trailing separator, no "." or ".." component. Such a path is its own cleaned, absolute form.
+bool isCleanAbsolutePath(QStringView path);
 
 // "~" and "~/x" expand to the home folder ($HOME, else the user database); "~user/x" to that
 // user's home folder. An unknown user leaves the path unchanged.

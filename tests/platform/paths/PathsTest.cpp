@@ -10,6 +10,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <iterator>
+#include <vector>
+
 namespace paths = kestora::platform::paths;
 
 namespace {
@@ -40,7 +43,12 @@ TEST(PathsTest, LastPathComponent)
                 { "//", "/" },
                 { "", "" },
                 { "a//b", "b" },
-                { "Brochure Ünïcode.ai", "Brochure Ünïcode.ai" } });
+                { "/a/b//", "b" },
+                { "///", "/" },
+                { "name", "name" },
+                { "x/", "x" },
+                { "Brochure Ünïcode.ai", "Brochure Ünïcode.ai" },
+                { "/Jobs/Cafe\u0301/Re\u0301sume\u0301.ai", "Re\u0301sume\u0301.ai" } }); // decomposed, kept so
 }
 
 TEST(PathsTest, PathExtension)
@@ -197,6 +205,47 @@ TEST(PathsTest, Standardizing)
               QDir::cleanPath(qEnvironmentVariable("HOME")) + QStringLiteral("/y"));
 }
 
+// A path taken as clean is used as it stands where a cleaned absolute path is wanted, so
+// cleaning and standardizing must leave every such path unchanged.
+TEST(PathsTest, CleanAbsolutePaths)
+{
+    const struct {
+        const char *path;
+        bool clean;
+    } cases[] = {
+        { "/", true },
+        { "/a", true },
+        { "/Jobs/Links/photo 1.tif", true },
+        { "/a/.b", true },
+        { "/a/b.", true },
+        { "/a/..b", true },
+        { "/a/...", true },
+        { "/Cafe\u0301/Résumé.ai", true },
+        { "", false },
+        { "a/b", false },
+        { "~/a", false },
+        { "/a/", false },
+        { "//", false },
+        { "//a", false },
+        { "/a//b", false },
+        { "/.", false },
+        { "/./a", false },
+        { "/a/.", false },
+        { "/a/./b", false },
+        { "/..", false },
+        { "/a/..", false },
+        { "/a/../b", false },
+    };
+    for (const auto &c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_EQ(paths::isCleanAbsolutePath(path), c.clean) << c.path;
+        if (c.clean) {
+            EXPECT_EQ(QDir::cleanPath(path), path) << c.path;
+            EXPECT_EQ(paths::stringByStandardizingPath(path), path) << c.path;
+        }
+    }
+}
+
 class PathsLinksTest : public kestora::test::TempDirTest {};
 
 TEST_F(PathsLinksTest, ResolvingSymlinks)
@@ -263,4 +312,71 @@ TEST_F(PathsLinksTest, ALinkRepointedBetweenTwoPassesResolvesAnew)
         << "the pass has ended";
     const paths::FolderResolutions next;
     EXPECT_EQ(paths::stringByResolvingSymlinksInPath(file), root + QStringLiteral("/new/photo.tif"));
+}
+
+// A pass goes on from each folder's remembered walk and takes a clean path's folder as it
+// stands; every other spelling, a link anywhere and any order of asking must come out as a
+// resolution without a pass does.
+TEST_F(PathsLinksTest, APassResolvesOddPathsAsWithoutOne)
+{
+    const QString root = QDir(m_dir.path()).canonicalPath();
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    for (const QString &folder : { QStringLiteral("real/inner"), composed, decomposed })
+        ASSERT_TRUE(QDir(root).mkpath(folder));
+    ASSERT_TRUE(kestora::test::writeFile(root + QStringLiteral("/real/x.ai"), "x"));
+    ASSERT_TRUE(kestora::test::writeFile(root + QLatin1Char('/') + decomposed + QStringLiteral("/b.ai"), "b"));
+    const auto link = [&](const QByteArray &target, const QString &at) {
+        ASSERT_EQ(symlink(target.constData(), QFile::encodeName(root + QLatin1Char('/') + at).constData()), 0)
+            << target.toStdString();
+    };
+    link("real", QStringLiteral("alias"));
+    link("alias", QStringLiteral("chain"));
+    link("../x.ai", QStringLiteral("real/inner/leaf.ai"));  // a file that is a link, out of its folder
+    link("/", QStringLiteral("top"));
+    link("nowhere", QStringLiteral("real/inner/dangling"));
+    link("../" + composed.toUtf8(), decomposed + QStringLiteral("/other"));
+
+    struct Case {
+        QString input;
+        QString expected; // null: only as without a pass
+    };
+    const Case cases[] = {
+        { root + "/real/inner/leaf.ai", root + "/real/x.ai" },
+        { root + "/alias/inner/leaf.ai", root + "/real/x.ai" },
+        { root + "/chain/inner/missing.ai", root + "/real/inner/missing.ai" },
+        { root + "/real/inner/dangling", root + "/real/inner/nowhere" }, // as far as it resolves
+        { root + "/real/inner/../x.ai", root + "/real/x.ai" },
+        { root + "//real/./x.ai", root + "/real/x.ai" },
+        { root + "/real/x.ai/", root + "/real/x.ai" },
+        { root + "/real/x.ai", root + "/real/x.ai" },
+        { root + "/alias", root + "/real" },
+        { root + "/top" + root + "/alias/x.ai", root + "/real/x.ai" },
+        { root + '/' + composed + "/b.ai", root + '/' + composed + "/b.ai" },
+        { root + '/' + decomposed + "/b.ai", root + '/' + decomposed + "/b.ai" },
+        { root + '/' + decomposed + "/other/b.ai", root + '/' + composed + "/b.ai" },
+        { root + "/missing/deeper/x.ai", root + "/missing/deeper/x.ai" },
+        { "relative/../path", "relative/../path" },
+        { "./a", "a" },
+        { "/", "/" },
+        { "/tmp", QString() },
+    };
+    std::vector<QString> without;
+    for (const Case &c : cases) {
+        without.push_back(paths::stringByResolvingSymlinksInPath(c.input));
+        if (!c.expected.isNull())
+            EXPECT_EQ(without.back().toStdString(), c.expected.toStdString()) << c.input.toStdString();
+    }
+    const auto expectInPass = [&](bool backwards) {
+        const paths::FolderResolutions pass;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t k = 0; k < std::size(cases); ++k) {
+                const size_t i = backwards ? std::size(cases) - 1 - k : k;
+                EXPECT_EQ(paths::stringByResolvingSymlinksInPath(cases[i].input).toStdString(), without[i].toStdString())
+                    << cases[i].input.toStdString() << (backwards ? " backwards" : "") << ", round " << round;
+            }
+        }
+    };
+    expectInPass(false);
+    expectInPass(true);
 }
