@@ -35,37 +35,30 @@ FileFactsPass *FileFactsPass::current()
     return t_current;
 }
 
-const FileFactsPass::Existence *FileFactsPass::existence(const QString &path) const
+FileFactsPass::PathFacts &FileFactsPass::facts(const QString &path)
 {
-    const auto found = m_existence.constFind(path);
-    return found == m_existence.cend() ? nullptr : &found.value();
-}
-
-void FileFactsPass::setExistence(const QString &path, Existence existence)
-{
-    m_existence.insert(path, existence);
+    if (m_last && m_lastPath == path)
+        return *m_last;
+    PathFacts *&record = m_byPath[path];
+    if (!record)
+        record = &m_records.emplace_back();
+    m_lastPath = path;
+    m_last = record;
+    return *record;
 }
 
 const FileFactsPass::ItemStatus &FileFactsPass::itemStatus(const QString &path)
 {
-    auto found = m_itemStatus.find(path);
-    if (found == m_itemStatus.end()) {
-        ItemStatus item;
+    return itemStatus(facts(path), path);
+}
+
+const FileFactsPass::ItemStatus &FileFactsPass::itemStatus(PathFacts &facts, const QString &path)
+{
+    if (!facts.item) {
+        ItemStatus &item = facts.item.emplace();
         item.error = posix::status(path, false, &item.status);
-        found = m_itemStatus.insert(path, item);
     }
-    return found.value();
-}
-
-const MacFile::Facts *FileFactsPass::macFacts(const QString &path) const
-{
-    const auto found = m_macFacts.constFind(path);
-    return found == m_macFacts.cend() ? nullptr : &found.value();
-}
-
-void FileFactsPass::setMacFacts(const QString &path, const MacFile::Facts &facts)
-{
-    m_macFacts.insert(path, facts);
+    return *facts.item;
 }
 
 } // namespace kestora::platform

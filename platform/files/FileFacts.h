@@ -17,7 +17,9 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 namespace kestora::platform {
 
@@ -34,31 +36,39 @@ public:
         bool exists = false;
         bool isDirectory = false;
     };
-    // The facts of the pass under way on this thread; null when none is.
-    static FileFactsPass *current();
-    // What fileExists answered for the path in this pass, if it was asked.
-    const Existence *existence(const QString &path) const;
-    void setExistence(const QString &path, Existence existence);
-
     // The item itself, a link not followed: its status, or the errno of the look.
     struct ItemStatus {
         int error = 0;
         posix::Status status;
     };
+    // What the pass has learnt of one path, each part on its first ask: one record serves
+    // the links' resolution, the existence, the attributes and the Mac facts of a file.
+    struct PathFacts {
+        std::optional<ItemStatus> item;
+        std::optional<Existence> existence;   // what fileExists answered
+        std::optional<MacFile::Facts> mac;    // what MacFile found of the Finder info and fork size
+    };
+
+    // The facts of the pass under way on this thread; null when none is.
+    static FileFactsPass *current();
+
+    // The record of the path, empty on the first ask of the pass. It stays where it is until
+    // the pass ends.
+    PathFacts &facts(const QString &path);
     // The item's status, looked at on the first ask of the pass.
     const ItemStatus &itemStatus(const QString &path);
-
-    // What MacFile found of the file's Finder info and fork size in this pass, if it looked.
-    const MacFile::Facts *macFacts(const QString &path) const;
-    void setMacFacts(const QString &path, const MacFile::Facts &facts);
+    static const ItemStatus &itemStatus(PathFacts &facts, const QString &path);
 
     MacOSXFolderCache &macOSXFolders() { return *m_macOSXFolders; }
 
 private:
     FileFactsPass *m_outer = nullptr;
-    QHash<QString, Existence> m_existence;
-    QHash<QString, ItemStatus> m_itemStatus;
-    QHash<QString, MacFile::Facts> m_macFacts;
+    // The records stay where they are as others are added; the table finds them.
+    std::deque<PathFacts> m_records;
+    QHash<QString, PathFacts *> m_byPath;
+    // The record asked for last: a file's look, attributes and Mac facts ask for one path in a row.
+    QString m_lastPath;
+    PathFacts *m_last = nullptr;
     std::unique_ptr<MacOSXFolderCache> m_macOSXFolders;
     paths::FolderResolutions m_folderResolutions;
 };

@@ -33,16 +33,24 @@ bool fail(FileError *error, const QString &path, int code)
     return false;
 }
 
-const char *typeName(mode_t mode)
+// Shared texts: every item's attributes carry one, and most are of the same two types.
+const QString &typeName(mode_t mode)
 {
+    static const QString regular = QLatin1String(filetype::Regular);
+    static const QString directory = QLatin1String(filetype::Directory);
+    static const QString link = QLatin1String(filetype::SymbolicLink);
+    static const QString socket = QLatin1String(filetype::Socket);
+    static const QString character = QLatin1String(filetype::CharacterSpecial);
+    static const QString block = QLatin1String(filetype::BlockSpecial);
+    static const QString unknown = QLatin1String(filetype::Unknown);
     switch (mode & S_IFMT) {
-    case S_IFREG: return filetype::Regular;
-    case S_IFDIR: return filetype::Directory;
-    case S_IFLNK: return filetype::SymbolicLink;
-    case S_IFSOCK: return filetype::Socket;
-    case S_IFCHR: return filetype::CharacterSpecial;
-    case S_IFBLK: return filetype::BlockSpecial;
-    default: return filetype::Unknown;
+    case S_IFREG: return regular;
+    case S_IFDIR: return directory;
+    case S_IFLNK: return link;
+    case S_IFSOCK: return socket;
+    case S_IFCHR: return character;
+    case S_IFBLK: return block;
+    default: return unknown;
     }
 }
 
@@ -73,7 +81,7 @@ std::optional<FileAttributes> attributesOfItem(const QString &path, FileError *e
     }
     FileAttributes a;
     a.size = quint64(s.st.st_size);
-    a.fileType = QLatin1String(typeName(s.st.st_mode));
+    a.fileType = typeName(s.st.st_mode);
     a.modificationDate = fileTime(s.st.st_mtim);
     if (s.birthTime)
         a.creationDate = fileTime(*s.birthTime);
@@ -96,27 +104,24 @@ std::optional<FileAttributes> attributesOfItem(const QString &path, FileError *e
 bool fileExists(const QString &path, bool *isDirectory)
 {
     FileFactsPass *pass = FileFactsPass::current();
-    if (pass) {
-        if (const FileFactsPass::Existence *known = pass->existence(path)) {
-            if (isDirectory)
-                *isDirectory = known->isDirectory;
-            return known->exists;
-        }
-    }
     bool found = false;
     bool directory = false;
     if (pass && !path.isEmpty()) {
-        // The item's own status serves the attributes read later in the pass as well; only a
-        // link needs a second look, at what it leads to. Where the item can't be looked at,
-        // nothing is found through it either.
-        const FileFactsPass::ItemStatus &item = pass->itemStatus(path);
-        const posix::Status *s = &item.status;
-        posix::Status target;
-        if (item.error == 0 && S_ISLNK(item.status.st.st_mode))
-            s = posix::status(path, true, &target) == 0 ? &target : nullptr;
-        found = item.error == 0 && s;
-        directory = found && S_ISDIR(s->st.st_mode);
-        pass->setExistence(path, {found, directory});
+        FileFactsPass::PathFacts &facts = pass->facts(path);
+        if (!facts.existence) {
+            // The item's own status serves the attributes read later in the pass as well; only
+            // a link needs a second look, at what it leads to. Where the item can't be looked
+            // at, nothing is found through it either.
+            const FileFactsPass::ItemStatus &item = FileFactsPass::itemStatus(facts, path);
+            const posix::Status *s = &item.status;
+            posix::Status target;
+            if (item.error == 0 && S_ISLNK(item.status.st.st_mode))
+                s = posix::status(path, true, &target) == 0 ? &target : nullptr;
+            const bool exists = item.error == 0 && s;
+            facts.existence = FileFactsPass::Existence{exists, exists && S_ISDIR(s->st.st_mode)};
+        }
+        found = facts.existence->exists;
+        directory = facts.existence->isDirectory;
     } else if (!path.isEmpty()) {
         posix::Status s;
         found = posix::status(path, true, &s) == 0;

@@ -1,5 +1,6 @@
 #include "platform/files/MacFile.h"
 
+#include "platform/core/Paths.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
 
@@ -100,31 +101,83 @@ bool MacOSXFolderCache::hasMacOSXFolder(const QString &folder)
         return *known;
     // A bounded memory for a long run over many folders: start again rather than grow.
     if (m_folders.size() >= MaxFolders)
-        m_folders.clear();
+        clear();
     const bool has = isFolder(folder == QLatin1String("/") ? folder + MacOSXFolderName
                                                            : folder + QLatin1Char('/') + MacOSXFolderName);
     m_folders.insert(folder, has);
     return has;
 }
 
-QString MacFile::sidecarPath(const QString &path)
+bool MacOSXFolderCache::hasMacOSXFolderAbove(QStringView folder)
 {
-    // A clean path with a folder part needs no file system look-up: the sidecar is its sibling.
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash >= 0 && slash + 1 < path.size() && QDir::cleanPath(path) == path)
-        return path.left(slash + 1) + QStringLiteral("._") + path.mid(slash + 1);
-    const QFileInfo info(path);
-    return info.dir().filePath(QStringLiteral("._") + info.fileName());
+    if (!m_lastFolder.isNull() && folder == m_lastFolder)
+        return m_lastAbove;
+    if (m_above.size() >= MaxFolders)
+        clear();
+    // Up to the nearest folder whose answer is known (or past "/"), then down again: a folder
+    // has one above when the folder over it has, or it holds one itself.
+    QStringList unknown;
+    QString current = folder.toString();
+    bool above = false;
+    for (;;) {
+        const auto known = m_above.constFind(current);
+        if (known != m_above.cend()) {
+            above = *known;
+            break;
+        }
+        unknown.append(current);
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        if (current.size() <= 1 || slash < 0)
+            break;
+        current = slash == 0 ? QStringLiteral("/") : current.left(slash);
+    }
+    for (auto it = unknown.crbegin(); it != unknown.crend(); ++it) {
+        above = above || hasMacOSXFolder(*it);
+        m_above.insert(*it, above);
+    }
+    m_lastFolder = folder.toString();
+    m_lastAbove = above;
+    return above;
+}
+
+void MacOSXFolderCache::clear()
+{
+    m_folders.clear();
+    m_above.clear();
+    m_lastFolder = QString();
 }
 
 namespace {
 
-// Calls visit(folder, candidate) for each folder above the file, nearest first, with a function
-// that makes the sidecar path that folder's __MACOSX would hold; stops when visit answers false.
-template<typename Visit>
-void forEachMacOSXCandidate(const QString &path, Visit visit)
+// The sidecar's path for a file whose path is known to be clean (or not).
+QString sidecarPathOf(const QString &path, bool clean)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A clean path with a folder part needs no file system look-up: the sidecar is its sibling.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0 && slash + 1 < path.size() && (clean || QDir::cleanPath(path) == path)) {
+        const QStringView view(path);
+        QString sidecar;
+        sidecar.reserve(path.size() + 2);
+        sidecar.append(view.left(slash + 1)).append(QLatin1String("._")).append(view.mid(slash + 1));
+        return sidecar;
+    }
+    const QFileInfo info(path);
+    return info.dir().filePath(QStringLiteral("._") + info.fileName());
+}
+
+// The path made absolute and clean, as the mirrors are looked for from it; most paths are so
+// already.
+QString absoluteCleanPath(const QString &path, bool clean)
+{
+    return clean ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Calls visit(folder, candidate) for each folder above the file (an absolute, clean path),
+// nearest first, with a function that makes the sidecar path that folder's __MACOSX would hold;
+// stops when visit answers false.
+template<typename Visit>
+void forEachMacOSXCandidate(const QString &absolute, Visit visit)
+{
     qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return;
@@ -149,10 +202,15 @@ void forEachMacOSXCandidate(const QString &path, Visit visit)
 
 } // namespace
 
+QString MacFile::sidecarPath(const QString &path)
+{
+    return sidecarPathOf(path, paths::isCleanAbsolutePath(path));
+}
+
 QStringList MacFile::macOSXSidecarPaths(const QString &path)
 {
     QStringList out;
-    forEachMacOSXCandidate(path, [&](const QString &, const auto &candidate) {
+    forEachMacOSXCandidate(absoluteCleanPath(path, paths::isCleanAbsolutePath(path)), [&](const QString &, const auto &candidate) {
         out.append(candidate());
         return true;
     });
@@ -169,14 +227,23 @@ QString MacFile::findSidecar(const QString &path, Source *source)
 
 QString MacFile::findSidecar(const QString &path, MacOSXFolderCache &folders, Source *source)
 {
-    const QString beside = sidecarPath(path);
+    const bool clean = paths::isCleanAbsolutePath(path);
+    const QString beside = sidecarPathOf(path, clean);
     if (isRegularFile(beside)) {
         if (source)
             *source = Source::Sidecar;
         return beside;
     }
     QString found;
-    forEachMacOSXCandidate(path, [&](const QString &folder, const auto &candidate) {
+    const QString absolute = absoluteCleanPath(path, clean);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    // Most files have no __MACOSX folder anywhere above them: one answer per folder of files.
+    if (slash < 0 || !folders.hasMacOSXFolderAbove(QStringView(absolute).left(slash == 0 ? 1 : slash))) {
+        if (source)
+            *source = Source::None;
+        return found;
+    }
+    forEachMacOSXCandidate(absolute, [&](const QString &folder, const auto &candidate) {
         // Only a folder holding a __MACOSX folder can hold the mirror.
         if (folders.hasMacOSXFolder(folder)) {
             const QString mirror = candidate();
@@ -198,13 +265,14 @@ MacFile::Found MacFile::find(bool wantFinderInfo, bool readForkBytes) const
     FileFactsPass *pass = FileFactsPass::current();
     if (!pass || !wantFinderInfo || readForkBytes || &m_attributes != &ExtendedAttributes::system())
         return findUncached(wantFinderInfo, readForkBytes);
-    if (const Facts *known = pass->macFacts(m_path)) {
+    FileFactsPass::PathFacts &facts = pass->facts(m_path);
+    if (facts.mac) {
         Found found;
-        static_cast<Facts &>(found) = *known;
+        static_cast<Facts &>(found) = *facts.mac;
         return found;
     }
     Found found = findUncached(wantFinderInfo, readForkBytes);
-    pass->setMacFacts(m_path, found);
+    facts.mac = static_cast<const Facts &>(found);
     return found;
 }
 

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -33,12 +34,21 @@ class ExtendedAttributes;
 // a `__MACOSX` folder unpacked in between is then seen). Not shared between threads.
 class MacOSXFolderCache {
 public:
+    // Whether the folder (absolute and clean) holds a __MACOSX folder.
     bool hasMacOSXFolder(const QString &folder);
+    // Whether it or any folder above it does: when none does, no mirror can be there.
+    bool hasMacOSXFolderAbove(QStringView folder);
 
     static constexpr qsizetype MaxFolders = 4096;
 
 private:
+    void clear();
+
     QHash<QString, bool> m_folders;
+    QHash<QString, bool> m_above;
+    // The folder asked about last: the files of a folder mostly come one after another.
+    QString m_lastFolder;
+    bool m_lastAbove = false;
 };
 
 class MacFile {

@@ -1,5 +1,6 @@
 // Attributes, existence, folder creation, free space and atomic writes.
 
+#include "platform/core/Paths.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/Files.h"
 #include "platform/files/HFSCode.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
+#include <vector>
 #include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -228,6 +231,117 @@ TEST_F(FilesTest, APassLooksAtEachPathOnceAndTheNextPassLooksAgain)
     EXPECT_FALSE(files::fileExists(file)) << "the pass has ended";
     EXPECT_TRUE(files::fileExists(later, &isDirectory));
     EXPECT_TRUE(isDirectory);
+}
+
+// What a file's information reads (its links resolved, then its attributes, Mac facts and
+// existence) comes out in a pass as without one, however the path is spelt and in whatever order
+// the paths are asked about: the pass keeps one record per path as it is written.
+TEST_F(FilesTest, APassAnswersOddPathsAsWithoutOne)
+{
+    const QString root = QDir(m_dir.path()).canonicalPath();
+    const QString composed = QStringLiteral("Caf\u00e9.tif");
+    const QString decomposed = QStringLiteral("Cafe\u0301.tif");
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Links")));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Links/photo.tif"), QByteArray(100, 'p')));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Links/._photo.tif"), buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), QByteArray(24, 'r'))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Links/plain.tif"), QByteArray(7, 'q')));
+    ASSERT_TRUE(writeFile(root + QLatin1Char('/') + composed, QByteArray(3, 'c')));
+    ASSERT_TRUE(writeFile(root + QLatin1Char('/') + decomposed, QByteArray(5, 'd')));
+    ASSERT_EQ(symlink("Links", native(root + QStringLiteral("/Alias")).constData()), 0);
+    ASSERT_EQ(symlink("photo.tif", native(root + QStringLiteral("/Links/latest.tif")).constData()), 0);
+    ASSERT_EQ(symlink("gone.tif", native(root + QStringLiteral("/Links/dangling.tif")).constData()), 0);
+
+    struct Look {
+        QString resolved;
+        std::optional<FileAttributes> attributes;
+        MacFile::Summary summary;
+        QString ownType; // the item itself, a link not followed
+        bool exists = false;
+        bool isDirectory = false;
+
+        std::string text() const
+        {
+            QString out = resolved + QLatin1Char(' ') + ownType;
+            if (attributes) {
+                out += QStringLiteral(" size %1 %2 type %3").arg(attributes->size).arg(attributes->fileType)
+                           .arg(attributes->hfsTypeCode);
+            }
+            if (summary.finderInfo)
+                out += QStringLiteral(" info %1").arg(summary.finderInfo->typeCode());
+            if (summary.resourceForkSize)
+                out += QStringLiteral(" fork %1").arg(*summary.resourceForkSize);
+            out += exists ? (isDirectory ? QStringLiteral(" folder") : QStringLiteral(" exists")) : QStringLiteral(" missing");
+            return out.toStdString();
+        }
+    };
+    const auto look = [](const QString &path) {
+        Look l;
+        l.resolved = paths::stringByResolvingSymlinksInPath(path);
+        l.attributes = files::attributesOfItem(l.resolved);
+        l.summary = MacFile(l.resolved).summary();
+        l.exists = files::fileExists(path, &l.isDirectory);
+        const std::optional<FileAttributes> own = files::attributesOfItem(path);
+        l.ownType = own ? own->fileType : QStringLiteral("none");
+        return l;
+    };
+    const QString photo = root + QStringLiteral("/Links/photo.tif");
+    const QString inputs[] = {
+        photo,
+        root + QStringLiteral("//Links/./photo.tif"),
+        root + QStringLiteral("/Links/../Links/photo.tif"),
+        QDir::current().relativeFilePath(photo),
+        root + QStringLiteral("/Alias/photo.tif"),
+        root + QStringLiteral("/Links/latest.tif"),
+        root + QStringLiteral("/Links/plain.tif"),
+        root + QLatin1Char('/') + composed,
+        root + QLatin1Char('/') + decomposed,
+        root + QStringLiteral("/Links/gone.tif"),
+        root + QStringLiteral("/Links/dangling.tif"),
+        root + QStringLiteral("/Links"),
+        root + QStringLiteral("/Alias"),
+    };
+    std::vector<Look> without;
+    for (const QString &input : inputs)
+        without.push_back(look(input));
+    // The spellings of the photo, through a link or not, read the photo and its sidecar.
+    for (int i : { 0, 1, 2, 3, 4, 5 }) {
+        SCOPED_TRACE(inputs[i].toStdString());
+        if (i != 3) // a relative path is only standardized
+            EXPECT_EQ(without[i].resolved, photo);
+        ASSERT_TRUE(without[i].attributes);
+        EXPECT_EQ(without[i].attributes->size, 100u);
+        EXPECT_EQ(without[i].attributes->hfsTypeCode, hfscode::code("TIFF"));
+        EXPECT_EQ(without[i].summary.resourceForkSize, 24u);
+        EXPECT_TRUE(without[i].exists);
+    }
+    EXPECT_FALSE(without[6].summary.finderInfo);
+    // A composed and a decomposed name are two files here.
+    ASSERT_TRUE(without[7].attributes && without[8].attributes);
+    EXPECT_EQ(without[7].attributes->size, 3u);
+    EXPECT_EQ(without[8].attributes->size, 5u);
+    EXPECT_FALSE(without[9].attributes || without[9].exists);
+    EXPECT_FALSE(without[10].exists);
+    EXPECT_TRUE(without[11].isDirectory && without[12].isDirectory);
+    EXPECT_EQ(without[5].ownType, QLatin1String(filetype::SymbolicLink));
+    EXPECT_EQ(without[12].ownType, QLatin1String(filetype::SymbolicLink));
+
+    const auto expectInPass = [&](bool backwards) {
+        const FileFactsPass pass;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t k = 0; k < std::size(inputs); ++k) {
+                const size_t i = backwards ? std::size(inputs) - 1 - k : k;
+                EXPECT_EQ(look(inputs[i]).text(), without[i].text())
+                    << inputs[i].toStdString() << (backwards ? " backwards" : "") << ", round " << round;
+                // Another path asked between two asks of one keeps each answer its own.
+                const size_t other = (i + 5) % std::size(inputs);
+                bool isDirectory = !without[other].isDirectory;
+                EXPECT_EQ(files::fileExists(inputs[other], &isDirectory), without[other].exists);
+                EXPECT_EQ(isDirectory, without[other].isDirectory);
+            }
+        }
+    };
+    expectInPass(false);
+    expectInPass(true);
 }
 
 TEST_F(FilesTest, CreatesOneFolderLevelAndNeverOverAnything)

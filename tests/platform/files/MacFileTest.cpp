@@ -1,6 +1,7 @@
 // Finder info and resource forks found through the three sources, in their order.
 
 #include "platform/files/ExtendedAttributes.h"
+#include "platform/files/FileFacts.h"
 #include "platform/files/MacFile.h"
 
 #include "tests/platform/files/MacFixtures.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -292,4 +295,101 @@ TEST_F(MacFileTest, LongAttributeValuesAndListsArriveWhole)
     int error = 0;
     EXPECT_FALSE(system.value(file, "user.kestora.absent", &error));
     EXPECT_EQ(error, ENODATA);
+}
+
+// A folder learnt to have no __MACOSX folder anywhere above it says nothing of the folders below
+// it, and a path spelt otherwise (relative, "..", "//", through a link, composed or decomposed
+// names) finds what its clean form finds, in whatever order the files are asked about.
+TEST_F(MacFileTest, MirrorsAreFoundHoweverThePathIsSpeltAndWhateverWasAskedBefore)
+{
+    const QByteArray sidecar = buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), m_fork);
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    const auto put = [&](const QString &relative) {
+        const QString p = path(relative);
+        QDir().mkpath(QFileInfo(p).path());
+        EXPECT_TRUE(writeFile(p, sidecar));
+        return QDir::cleanPath(p);
+    };
+    makeFile(QStringLiteral("plain/x.tif"));
+    makeFile(QStringLiteral("plain/deeper/y.tif"));
+    makeFile(QStringLiteral("plain/deeper/more/z.tif"));
+    makeFile(QStringLiteral("plain/") + composed + QStringLiteral("/a.tif"));
+    makeFile(QStringLiteral("plain/") + decomposed + QStringLiteral("/a.tif"));
+    const QString forY = put(QStringLiteral("plain/deeper/__MACOSX/._y.tif"));
+    const QString forZ = put(QStringLiteral("plain/deeper/__MACOSX/more/._z.tif"));
+    const QString forComposed = put(QStringLiteral("plain/") + composed + QStringLiteral("/__MACOSX/._a.tif"));
+    ASSERT_EQ(symlink("deeper", QFile::encodeName(path(QStringLiteral("plain/alias"))).constData()), 0);
+
+    const QString y = path(QStringLiteral("plain/deeper/y.tif"));
+    struct Case {
+        QString file;
+        QString sidecar;
+    };
+    const Case cases[] = {
+        { path(QStringLiteral("plain/x.tif")), QString() },
+        { y, forY },
+        { path(QStringLiteral("plain/deeper/more/z.tif")), forZ },
+        { path(QStringLiteral("plain/deeper/more/../y.tif")), forY },
+        { path(QStringLiteral("plain//deeper/./y.tif")), forY },
+        { QDir::current().relativeFilePath(y), forY },
+        { path(QStringLiteral("plain/") + composed + QStringLiteral("/a.tif")), forComposed },
+        { path(QStringLiteral("plain/") + decomposed + QStringLiteral("/a.tif")), QString() },
+        { path(QStringLiteral("plain/alias/y.tif")), QDir::cleanPath(path(QStringLiteral("plain/alias/__MACOSX/._y.tif"))) },
+        { path(QStringLiteral("plain/missing/y.tif")), QString() },
+    };
+    const auto expectCases = [&](MacOSXFolderCache *folders, bool backwards, const char *how) {
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Case &c = cases[backwards ? std::size(cases) - 1 - k : k];
+            SCOPED_TRACE(c.file.toStdString() + " " + how);
+            MacFile::Source source = MacFile::Source::Sidecar;
+            const QString found = folders ? MacFile::findSidecar(c.file, *folders, &source)
+                                          : MacFile::findSidecar(c.file, &source);
+            EXPECT_EQ(found.toStdString(), c.sidecar.toStdString());
+            EXPECT_EQ(source, c.sidecar.isNull() ? MacFile::Source::None : MacFile::Source::MacOSXFolder);
+        }
+    };
+    expectCases(nullptr, false, "each on its own");
+    {
+        MacOSXFolderCache folders;
+        expectCases(&folders, false, "one cache");
+        expectCases(&folders, true, "one cache, backwards");
+    }
+    {
+        MacOSXFolderCache folders;
+        expectCases(&folders, true, "another cache, backwards first");
+    }
+    const FileFactsPass pass;
+    expectCases(nullptr, false, "in a pass");
+    expectCases(nullptr, true, "in a pass, backwards");
+}
+
+// A pass looks for each folder's __MACOSX folder once: one unpacked during the pass is found in
+// a folder not looked at before, and everywhere by the next pass.
+TEST_F(MacFileTest, AMirrorUnpackedDuringAPassIsFoundInNewFoldersAndByTheNextPass)
+{
+    const QString file = makeFile(QStringLiteral("JOB/Links/a.tif"));
+    const QString later = makeFile(QStringLiteral("JOB/Links/New/b.tif"));
+    const QByteArray sidecar = buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), m_fork);
+    const QString forA = QDir::cleanPath(path(QStringLiteral("JOB/__MACOSX/Links/._a.tif")));
+    const QString forB = QDir::cleanPath(path(QStringLiteral("JOB/Links/New/__MACOSX/._b.tif")));
+    MemoryAttributes none;
+    {
+        const FileFactsPass pass;
+        EXPECT_EQ(MacFile(file, none).finderInfoSource(), MacFile::Source::None);
+        for (const QString &p : { forA, forB }) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(p).path()));
+            ASSERT_TRUE(writeFile(p, sidecar));
+        }
+        MacFile::Source source = MacFile::Source::None;
+        EXPECT_EQ(MacFile::findSidecar(later, &source), forB);
+        EXPECT_EQ(source, MacFile::Source::MacOSXFolder);
+        EXPECT_EQ(MacFile(later, none).typeText(), QStringLiteral("'TIFF'"));
+        EXPECT_EQ(MacFile::findSidecar(file), QString()) << "the pass keeps what it saw of JOB";
+    }
+    const FileFactsPass next;
+    MacFile::Source source = MacFile::Source::None;
+    EXPECT_EQ(MacFile::findSidecar(file, &source), forA);
+    EXPECT_EQ(source, MacFile::Source::MacOSXFolder);
+    expectCodesAndPicture(MacFile(file, none), "TIFF", "8BIM", MacFile::Source::MacOSXFolder);
 }
