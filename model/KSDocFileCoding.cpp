@@ -68,10 +68,22 @@ KeyKind keyKind(const QString &key)
     };
     if (!key.data_ptr().isMutable())
         return lookUpKeyKind(key);
-    thread_local Remembered remembered[16];
-    Remembered &slot = remembered[(quintptr(key.constData()) >> 4) % 16];
-    if (slot.key.constData() == key.constData() && slot.key.size() == key.size())
-        return slot.kind;
+    // Found by a multiplicative hash of the address and the three slots after it: the texts
+    // of one file are allocated a few dozen bytes apart, and their low address bits alone would
+    // crowd them into a few slots, each key of an entry pushing out the one it shares a slot with.
+    constexpr size_t slotCount = 64;
+    constexpr size_t probeCount = 4;
+    thread_local Remembered remembered[slotCount];
+    const size_t first = size_t((quint64(quintptr(key.constData())) * 0x9E3779B97F4A7C15ull) >> 58);
+    Remembered *vacant = nullptr;
+    for (size_t probe = 0; probe < probeCount; ++probe) {
+        Remembered &slot = remembered[(first + probe) % slotCount];
+        if (slot.key.constData() == key.constData() && slot.key.size() == key.size())
+            return slot.kind;
+        if (!vacant && slot.key.isNull())
+            vacant = &slot;
+    }
+    Remembered &slot = vacant ? *vacant : remembered[first];
     slot.key = key;
     slot.kind = lookUpKeyKind(key);
     return slot.kind;
@@ -301,7 +313,7 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     const auto takeEntry = [&](const ArchiveItem &keyItem, const ArchiveItem &value) {
         if (!keyItem.isString())
             return;
-        const QString key = keyItem.toString();
+        QString key = keyItem.toString();
         const KeyKind kind = keyKind(key);
         if (kind == KeyKind::Parent) {
             links.push_back({kind, value.toValue()});
@@ -322,11 +334,11 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
         } else if (kind != KeyKind::Other) {
             QVariant known = knownValueFromArchive(kind, value);
             if (known.isValid())
-                values.push_back({key, std::move(known)});
+                values.push_back({std::move(key), std::move(known)});
         } else if (isFoundationValue(value) && !value.isWeakReference()) {
             // A value still being read is a container above this entry (its parent's children
             // list, say): held strongly, it would make the tree own itself and never be freed.
-            values.push_back({key, QVariant::fromValue(value.toValue().strongReference())});
+            values.push_back({std::move(key), QVariant::fromValue(value.toValue().strongReference())});
         }
     };
     ArchiveValue notADictionary;

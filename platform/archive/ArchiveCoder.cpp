@@ -5,26 +5,55 @@ namespace kestora::platform {
 ArchiveItem ArchiveItem::string(QString text, ArchiveValue::Mutability m)
 {
     ArchiveItem item;
-    item.m_leaf = ArchiveValue::Kind::String;
-    item.m_mutable = m == ArchiveValue::Mutability::Mutable;
-    item.m_text = std::move(text);
+    item.setString(std::move(text), m);
     return item;
 }
 
 ArchiveItem ArchiveItem::number(const ArchiveNumber &n)
 {
     ArchiveItem item;
-    item.m_leaf = ArchiveValue::Kind::Number;
-    item.m_number = n;
+    item.setNumber(n);
     return item;
 }
 
 ArchiveItem ArchiveItem::date(double secondsSince2001)
 {
     ArchiveItem item;
-    item.m_leaf = ArchiveValue::Kind::Date;
-    item.m_seconds = secondsSince2001;
+    item.setDate(secondsSince2001);
     return item;
+}
+
+void ArchiveItem::becomeLeaf(ArchiveValue::Kind kind, bool isMutable)
+{
+    // Only a value item holds a value, and only an array's elements item holds elements.
+    if (m_leaf == ArchiveValue::Kind::Null)
+        m_value = ArchiveValue();
+    else if (m_leaf == ArchiveValue::Kind::Array)
+        m_elements.clear();
+    if (kind != ArchiveValue::Kind::String && !m_text.isNull())
+        m_text = QString();
+    m_leaf = kind;
+    m_mutable = isMutable;
+    m_source = nullptr;
+    m_objectNumber = 0;
+}
+
+void ArchiveItem::setString(QString text, ArchiveValue::Mutability m)
+{
+    becomeLeaf(ArchiveValue::Kind::String, m == ArchiveValue::Mutability::Mutable);
+    m_text = std::move(text);
+}
+
+void ArchiveItem::setNumber(const ArchiveNumber &n)
+{
+    becomeLeaf(ArchiveValue::Kind::Number, false);
+    m_number = n;
+}
+
+void ArchiveItem::setDate(double secondsSince2001)
+{
+    becomeLeaf(ArchiveValue::Kind::Date, false);
+    m_seconds = secondsSince2001;
 }
 
 ArchiveItem ArchiveItem::arrayOfElements(ArchiveValueList elements, ArchiveValue::Mutability m)

@@ -88,7 +88,16 @@ public:
         m_objectNumber = objectNumber;
     }
 
+    // The item becomes what string(), number() or date() make, in place: a reader handing over
+    // hundreds of thousands of leaves through one item makes no new item for each.
+    void setString(QString text, ArchiveValue::Mutability m = ArchiveValue::Mutability::Immutable);
+    void setNumber(const ArchiveNumber &n);
+    void setDate(double secondsSince2001);
+
 private:
+    // Lets go of what the item held, as a new leaf of this kind.
+    void becomeLeaf(ArchiveValue::Kind kind, bool isMutable);
+
     ArchiveValue::Kind m_leaf = ArchiveValue::Kind::Null;
     bool m_mutable = false;
     QString m_text;

@@ -58,7 +58,7 @@ public:
                 ++m_used;
                 return slot.text;
             }
-            if (slot.hash == h && slot.bytes == bytes)
+            if (slot.hash == h && sameBytes(slot.bytes, bytes))
                 return slot.text;
         }
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -66,22 +66,59 @@ public:
 
 private:
     static constexpr size_t maxProbes = 8;
-    // Over at most 32 bytes, eight at a time.
+    // Over at most 32 bytes, eight at a time; the last word may overlap the one before it.
     static quint64 hash(std::string_view bytes)
     {
-        quint64 h = 0x9E3779B97F4A7C15ull ^ bytes.size();
-        size_t i = 0;
-        for (; i + 8 <= bytes.size(); i += 8) {
-            quint64 word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
+        const size_t n = bytes.size();
+        const char *p = bytes.data();
+        quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8)
+                h = mix(h, load8(p + i));
+            h = mix(h, load8(p + n - 8));
+        } else if (n >= 4) {
+            h = mix(h, (quint64(load4(p)) << 32) | load4(p + n - 4));
+        } else if (n > 0) {
+            h = mix(h, (quint64(quint8(p[0])) << 16) | (quint64(quint8(p[n / 2])) << 8) | quint8(p[n - 1]));
         }
-        quint64 tail = 0;
-        for (; i < bytes.size(); ++i)
-            tail = (tail << 8) | quint8(bytes[i]);
-        h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+        h *= 0xC4CEB9FE1A85EC53ull;
         return h ^ (h >> 29);
+    }
+    static quint64 mix(quint64 h, quint64 word)
+    {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 32);
+    }
+    static quint64 load8(const char *p)
+    {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+    static quint32 load4(const char *p)
+    {
+        quint32 word;
+        std::memcpy(&word, p, 4);
+        return word;
+    }
+    // Texts of at most 32 bytes, compared a word at a time without a call.
+    static bool sameBytes(std::string_view a, std::string_view b)
+    {
+        const size_t n = a.size();
+        if (n != b.size())
+            return false;
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8) {
+                if (load8(a.data() + i) != load8(b.data() + i))
+                    return false;
+            }
+            return load8(a.data() + n - 8) == load8(b.data() + n - 8);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
     }
 
     void grow()
@@ -193,6 +230,13 @@ public:
     {
         if (!beginOwnGroup(type))
             return {};
+        if (type.size() == 1 && isNumberType(type.front())) {
+            // The group's encoding is this one code: nothing to parse.
+            ArchiveNumber number;
+            if (!step() || !readNumber(type.front(), number))
+                return {};
+            return number;
+        }
         const ParsedTypes &types = parsed(m_groupTypeIndex);
         if (types.ok() && types.types.size() == 1 && isNumberType(types.types.front().code)) {
             ArchiveNumber number;
@@ -488,6 +532,22 @@ private:
     // The same, as a view of the archive's own bytes (no copy for a text converted at once).
     bool readUnsharedBytes(std::string_view &out, bool &nil)
     {
+        // Nearly always a length in one byte with its bytes there: taken here, with the same
+        // checks and the same work, in the same order, as below.
+        if (m_pos < m_bytes.size()) {
+            const int length = qint8(m_bytes[m_pos]);
+            if (length >= 0 && size_t(length) < bytesLeft()) {
+                if (!charge(1))
+                    return false;
+                ++m_pos;
+                if (!charge(length))
+                    return false;
+                nil = false;
+                out = std::string_view(m_bytes.data() + m_pos, size_t(length));
+                m_pos += size_t(length);
+                return true;
+            }
+        }
         int head = 0;
         if (!readHead(head))
             return false;
@@ -620,6 +680,22 @@ private:
     {
         if (!enter(chainLength))
             return false;
+        // Nearly always a one-byte reference to a class read before: taken here, with the same
+        // checks and the same work as below (which also say what is wrong when this doesn't hold).
+        if (m_pos < m_bytes.size()) {
+            const int head = qint8(m_bytes[m_pos]);
+            const qint64 index = qint64(head) - referenceBase;
+            if (head >= smallIntMin && index < qint64(m_objects.size())) {
+                const ObjectEntry &referenced = m_objects[size_t(index)];
+                if (referenced.kind == ObjectEntry::Kind::Class && !referenced.inProgress) {
+                    if (!charge(1))
+                        return false;
+                    ++m_pos;
+                    entry = size_t(index);
+                    return true;
+                }
+            }
+        }
         int head = 0;
         if (!readHead(head))
             return false;
@@ -1011,8 +1087,8 @@ private:
             if (!readUnsharedBytes(text, nil))
                 return false;
             const bool isMutable = cls == FoundationClass::MutableString;
-            leaf = ArchiveItem::string(nil ? QString() : textOf(text),
-                                       isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+            leaf.setString(nil ? QString() : textOf(text),
+                           isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
             kind = isMutable ? Leaf::MutableString : Leaf::String;
             break;
         }
@@ -1025,15 +1101,14 @@ private:
                                   .arg(QString::fromLatin1(objCType.value_or(QByteArray()))));
             if (!expectGroupType(std::string_view(objCType->constData(), 1)) || !step())
                 return false;
-            TypeNode scalar;
-            scalar.code = objCType->front();
+            const char code = objCType->front();
             offset = m_pos;
             ArchiveNumber n;
-            if (!readNumber(scalar, n))
+            if (!readNumber(code, n))
                 return false;
-            leaf = ArchiveItem::number(n);
+            leaf.setNumber(n);
             kind = Leaf::Number;
-            leafType = scalar.code;
+            leafType = code;
             break;
         }
         case FoundationClass::Date: {
@@ -1043,7 +1118,7 @@ private:
             offset = m_pos;
             if (!readFloat(true, seconds))
                 return false;
-            leaf = ArchiveItem::date(seconds);
+            leaf.setDate(seconds);
             kind = Leaf::Date;
             break;
         }
@@ -1081,10 +1156,8 @@ private:
             break;
         }
         case Leaf::Number: {
-            TypeNode scalar;
-            scalar.code = entry.leafType;
             ArchiveNumber n;
-            if (readNumber(scalar, n))
+            if (readNumber(entry.leafType, n))
                 value = ArchiveValue::number(n);
             break;
         }
@@ -1313,25 +1386,27 @@ private:
     }
 
     // A number of one of the number codes.
-    bool readNumber(const TypeNode &type, ArchiveNumber &out)
+    bool readNumber(const TypeNode &type, ArchiveNumber &out) { return readNumber(type.code, out); }
+
+    bool readNumber(char code, ArchiveNumber &out)
     {
-        switch (type.code) {
+        switch (code) {
         case 'c':
         case 'C':
         case 'B': {
             const char *p = nullptr;
             if (!readRaw(1, p))
                 return false;
-            const qint64 v = type.code == 'c' ? qint64(qint8(*p)) : qint64(quint8(*p));
-            out = ArchiveNumber::fromInteger(type.code, v);
+            const qint64 v = code == 'c' ? qint64(qint8(*p)) : qint64(quint8(*p));
+            out = ArchiveNumber::fromInteger(code, v);
             return true;
         }
         case 'f':
         case 'd': {
             double v = 0;
-            if (!readFloat(type.code == 'd', v))
+            if (!readFloat(code == 'd', v))
                 return false;
-            out = type.code == 'd' ? ArchiveNumber::fromDouble(v) : ArchiveNumber::fromFloat(float(v));
+            out = code == 'd' ? ArchiveNumber::fromDouble(v) : ArchiveNumber::fromFloat(float(v));
             return true;
         }
         default: {
@@ -1339,9 +1414,9 @@ private:
             if (!readInteger(v))
                 return false;
             // The widest form carries 32 bits: unsigned 64-bit values are those bits.
-            if (type.code == 'Q')
+            if (code == 'Q')
                 v = qint64(quint32(v));
-            out = ArchiveNumber::fromInteger(type.code, v);
+            out = ArchiveNumber::fromInteger(code, v);
             return true;
         }
         }

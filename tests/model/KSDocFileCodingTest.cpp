@@ -286,6 +286,49 @@ TEST(KSDocFileCoding, UnknownKeysSurviveWithTheirValues)
     EXPECT_EQ(attributes.value(QStringLiteral("KSAttrKeyFutureCount")).toNumber().objCType(), 's');
 }
 
+// A reader hands each key of a file over as one shared text per spelling, so that the kind of
+// a key seen before is known again without a look-up: with more keys than any such memory holds,
+// in every order, each keeps its own kind (a size stays a size, an unknown key a kept value).
+TEST(KSDocFileCoding, EveryKeyOfALargeReadingKeepsItsKind)
+{
+    const int unknownKeys = 150;
+    KSDocFileList entries;
+    for (int i = 0; i < 40; ++i) {
+        const KSDocFileRef e = KSDocFile::docFileWithPath(QStringLiteral("/none/%1.tif").arg(i), KSDocTypeImage);
+        e->setAttribute(QVariant::fromValue<quint64>(quint64(1000 + i)), KSAttrKeyFileSize);
+        e->setAttribute(QVariant::fromValue(KSDate(1000.0 * i)), KSAttrKeyDateModified);
+        e->setAttribute(QStringLiteral("NSFileTypeRegular"), KSAttrKeyFileType);
+        e->setIsInternal(i % 2 == 0);
+        // A different run of unknown keys for each entry, so that remembered keys keep changing.
+        for (int k = 0; k < unknownKeys; k += 1 + i % 3)
+            e->setAttribute(QStringLiteral("v%1").arg(k), QStringLiteral("KSAttrKeyFuture%1").arg(k));
+        entries.push_back(e);
+    }
+    const ArchiveClassRegistry registry = entryRegistry();
+    const KSDocFileList read = entriesOf(readBack(archive(listOf(entries)), &registry));
+    ASSERT_EQ(read.size(), entries.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_TRUE(read[i]) << i;
+        const KSDocFile &e = *read[i];
+        EXPECT_EQ(e.path(), QStringLiteral("/none/%1.tif").arg(i)) << i;
+        EXPECT_EQ(e.fileSize().metaType(), QMetaType::fromType<quint64>()) << i;
+        EXPECT_EQ(e.fileSize().toULongLong(), 1000u + i) << i;
+        EXPECT_EQ(e.dateModified().metaType(), QMetaType::fromType<KSDate>()) << i;
+        EXPECT_TRUE(e.dateModified().value<KSDate>() == KSDate(1000.0 * double(i))) << i;
+        EXPECT_EQ(e.attributeForKey(KSAttrKeyFileType).metaType(), QMetaType::fromType<QString>()) << i;
+        EXPECT_EQ(e.isInternal(), i % 2 == 0) << i;
+        for (int k = 0; k < unknownKeys; ++k) {
+            const QVariant kept = e.attributeForKey(QStringLiteral("KSAttrKeyFuture%1").arg(k));
+            if (k % (1 + int(i) % 3) != 0) {
+                EXPECT_FALSE(kept.isValid()) << i << " " << k;
+                continue;
+            }
+            ASSERT_EQ(kept.metaType(), QMetaType::fromType<ArchiveValue>()) << i << " " << k;
+            EXPECT_EQ(kept.value<ArchiveValue>().toString(), QStringLiteral("v%1").arg(k)) << i << " " << k;
+        }
+    }
+}
+
 TEST(KSDocFileCoding, RecordsFromTheMacWithImageIconsOpen)
 {
     QTemporaryDir dir;

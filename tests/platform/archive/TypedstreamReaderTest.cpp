@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace kestora::platform;
 using kestora::test::archiveBytes;
 using kestora::test::bigHeader;
@@ -179,4 +182,60 @@ TEST(TypedstreamReader, RootObjectNeedsAnObjectGroupFirst)
     const ArchiveResult<ArchiveValue> nilRoot = TypedstreamReader().readRootObject(littleHeader() + archiveBytes({hex("84 01 40 85")}));
     ASSERT_TRUE(nilRoot.ok());
     EXPECT_TRUE(nilRoot->isNull());
+}
+
+// A reader hands hundreds of thousands of keys and values over through the same few items,
+// each made again in place: whatever an item held before must neither show through nor be kept.
+TEST(ArchiveItem, AnItemMadeAgainAnswersAsOneMadeNewAndLetsGoOfWhatItHeld)
+{
+    using M = ArchiveValue::Mutability;
+    struct Before {
+        const char *name;
+        std::function<ArchiveItem(const ArchiveValue &held)> make;
+    };
+    const Before befores[] = {
+        {"nil", [](const ArchiveValue &) { return ArchiveItem(); }},
+        {"array value", [](const ArchiveValue &held) { return ArchiveItem::value(ArchiveValue::mutableArray({held})); }},
+        {"weak value", [](const ArchiveValue &held) { return ArchiveItem::value(held.weakReference()); }},
+        {"elements", [](const ArchiveValue &held) { return ArchiveItem::arrayOfElements({held}, M::Mutable); }},
+        {"string", [](const ArchiveValue &) { return ArchiveItem::string(QStringLiteral("before"), M::Mutable); }},
+        {"number", [](const ArchiveValue &) { return ArchiveItem::number(ArchiveNumber::fromDouble(2.5)); }},
+        {"date", [](const ArchiveValue &) { return ArchiveItem::date(99.0); }},
+    };
+    struct After {
+        const char *name;
+        std::function<void(ArchiveItem &)> set;
+        ArchiveItem fresh;
+    };
+    const After afters[] = {
+        {"string", [](ArchiveItem &i) { i.setString(QStringLiteral("after")); }, ArchiveItem::string(QStringLiteral("after"))},
+        {"mutable string", [](ArchiveItem &i) { i.setString(QStringLiteral("x"), M::Mutable); },
+         ArchiveItem::string(QStringLiteral("x"), M::Mutable)},
+        {"number", [](ArchiveItem &i) { i.setNumber(ArchiveNumber::fromInteger('s', -7)); },
+         ArchiveItem::number(ArchiveNumber::fromInteger('s', -7))},
+        {"date", [](ArchiveItem &i) { i.setDate(-3.5); }, ArchiveItem::date(-3.5)},
+    };
+    for (const Before &before : befores) {
+        for (const After &after : afters) {
+            const std::string what = std::string(before.name) + " -> " + after.name;
+            ArchiveValue held = ArchiveValue::string(QStringLiteral("held"));
+            const ArchiveValue watch = held.weakReference();
+            ArchiveItem item = before.make(held);
+            after.set(item);
+            held = ArchiveValue();
+            EXPECT_TRUE(watch.isNull()) << what << ": the item still holds what it held before";
+            const ArchiveItem &fresh = after.fresh;
+            EXPECT_EQ(item.kind(), fresh.kind()) << what;
+            EXPECT_TRUE(item.isLeaf()) << what;
+            EXPECT_EQ(item.isMutable(), fresh.isMutable()) << what;
+            EXPECT_FALSE(item.isWeakReference()) << what;
+            EXPECT_EQ(item.toString(), fresh.toString()) << what;
+            EXPECT_TRUE(item.toNumber() == fresh.toNumber()) << what;
+            EXPECT_EQ(item.dateSeconds(), fresh.dateSeconds()) << what;
+            EXPECT_TRUE(item.elements().empty()) << what;
+            EXPECT_TRUE(item.heldValue().isNull()) << what;
+            EXPECT_TRUE(item.toValue().equals(fresh.toValue())) << what;
+            EXPECT_EQ(item.toValue().isMutable(), fresh.toValue().isMutable()) << what;
+        }
+    }
 }
