@@ -114,9 +114,9 @@ bool MacOSXFolderCache::hasMacOSXFolderAbove(QStringView folder)
         return m_lastAbove;
     if (m_above.size() >= MaxFolders)
         clear();
-    // Up to the nearest folder whose answer is known (or past "/"), then down again: a folder
-    // has one above when the folder over it has, or it holds one itself.
-    QStringList unknown;
+    // Up from the folder, nearest first as the mirrors are looked for, to the first folder that
+    // holds a __MACOSX folder or whose answer is known: the folders passed on the way share it.
+    QStringList passed;
     QString current = folder.toString();
     bool above = false;
     for (;;) {
@@ -125,16 +125,18 @@ bool MacOSXFolderCache::hasMacOSXFolderAbove(QStringView folder)
             above = *known;
             break;
         }
-        unknown.append(current);
+        passed.append(current);
+        if (hasMacOSXFolder(current)) {
+            above = true;
+            break;
+        }
         const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
         if (current.size() <= 1 || slash < 0)
             break;
         current = slash == 0 ? QStringLiteral("/") : current.left(slash);
     }
-    for (auto it = unknown.crbegin(); it != unknown.crend(); ++it) {
-        above = above || hasMacOSXFolder(*it);
-        m_above.insert(*it, above);
-    }
+    for (const QString &f : std::as_const(passed))
+        m_above.insert(f, above);
     m_lastFolder = folder.toString();
     m_lastAbove = above;
     return above;
