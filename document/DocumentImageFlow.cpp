@@ -1,6 +1,7 @@
 #include "document/DocumentImageFlow.h"
 
 #include "platform/core/MainThread.h"
+#include "platform/files/FileFacts.h"
 
 #include <algorithm>
 
@@ -108,6 +109,9 @@ void DocumentImageFlow::selectEntry(const KSDocFileRef &entry)
 
 KSImageFlowItem DocumentImageFlow::flowItemFor(const KSDocFile &entry)
 {
+    // Each part below asks whether the file is there: one look answers them all, and the next
+    // item asked for (this one again included) looks anew.
+    const kestora::platform::FileFactsPass facts;
     KSImageFlowItem item;
     item.imageUID = entry.imageUID();
     item.representationType = entry.imageRepresentationType() == KSImageRepresentationType::QuickLookPath

@@ -70,7 +70,7 @@ public:
 
     qint64 pendingSelectedIndex() const { return m_pendingSelectedIndex; }
 
-    // What the strip shows of an entry.
+    // What the strip shows of an entry, from one look at its file.
     static KSImageFlowItem flowItemFor(const KSDocFile &entry);
 
     // KSImageFlowDataSource

@@ -8,6 +8,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QThread>
 
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +216,81 @@ TEST_F(ImageFlowItemsTest, AWorkerAsksAndTheMainThreadRebuilds)
     EXPECT_FALSE(source.offMainThread) << "the list is rebuilt on the main thread";
     EXPECT_EQ(source.reloads, before + 1);
     EXPECT_EQ(view.numberOfItems(), 4) << "the worker returns after the strip has reloaded";
+}
+
+// What the strip shows of an entry comes from one look at its file per ask: a file gone or back
+// between two asks shows as it is then, and every spelling of a path answers as the entry does.
+class ImageFlowFilesTest : public kestora::test::TempDirTest {
+protected:
+    bool write(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray("II*\0", 4)) == 4;
+    }
+    static void expectAsTheEntryAnswers(const KSDocFile &entry, const KSImageFlowItem &item, const std::string &what)
+    {
+        const bool quickLook = entry.imageRepresentationType() == KSImageRepresentationType::QuickLookPath;
+        EXPECT_EQ(item.representationType == KSImageFlowItem::RepresentationType::QuickLookPath, quickLook) << what;
+        EXPECT_EQ(item.representation, entry.imageRepresentation()) << what;
+        EXPECT_EQ(item.imageTitle, entry.imageTitle()) << what;
+        EXPECT_EQ(item.imageUID, entry.imageUID()) << what;
+        EXPECT_EQ(item.icon.isNull(), entry.iconImage().isNull() && entry.icon().isNull()) << what;
+    }
+};
+
+TEST_F(ImageFlowFilesTest, AnItemShowsItsFileAsItIsAtEachAsk)
+{
+    const QString file = path(QStringLiteral("a.tif"));
+    ASSERT_TRUE(write(file));
+    const KSDocFileRef entry = KSDocFile::docFileWithPath(file, KSDocTypeImage);
+    const KSImageFlowItem there = DocumentImageFlow::flowItemFor(*entry);
+    EXPECT_EQ(there.representationType, KSImageFlowItem::RepresentationType::QuickLookPath);
+    EXPECT_EQ(there.representation.toString(), file);
+
+    ASSERT_TRUE(QFile::remove(file));
+    const KSImageFlowItem gone = DocumentImageFlow::flowItemFor(*entry);
+    EXPECT_EQ(gone.representationType, KSImageFlowItem::RepresentationType::Image);
+    EXPECT_FALSE(gone.representation.isValid());
+    expectAsTheEntryAnswers(*entry, gone, "removed");
+
+    ASSERT_TRUE(write(file));
+    const KSImageFlowItem back = DocumentImageFlow::flowItemFor(*entry);
+    EXPECT_EQ(back.representationType, KSImageFlowItem::RepresentationType::QuickLookPath);
+    expectAsTheEntryAnswers(*entry, back, "back");
+}
+
+TEST_F(ImageFlowFilesTest, EverySpellingOfAPathGetsTheAnswerTheEntryGives)
+{
+    const QString composed = QString::fromUtf8("R\u00E9sum\u00E9.tif");
+    const QString decomposed = QString::fromUtf8("Re\u0301sume\u0301.tif"); // as HFS+ keeps names
+    ASSERT_TRUE(QDir(root()).mkdir(QStringLiteral("sub")));
+    for (const QString &name : {QStringLiteral("plain.tif"), decomposed})
+        ASSERT_TRUE(write(path(name)));
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("plain.tif"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("link.tif"))).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(path(QStringLiteral("gone.tif"))).constData(),
+                        QFile::encodeName(path(QStringLiteral("dangling.tif"))).constData()), 0);
+    const struct {
+        const char *what;
+        QString path;
+        bool exists;
+    } cases[] = {
+        {"plain", path(QStringLiteral("plain.tif")), true},
+        {"through ..", root() + QStringLiteral("/sub/../plain.tif"), true},
+        {"doubled slash", root() + QStringLiteral("//plain.tif"), true},
+        {"relative to the working folder", QDir::current().relativeFilePath(path(QStringLiteral("plain.tif"))), true},
+        {"a link to a file", path(QStringLiteral("link.tif")), true},
+        {"a link to nothing", path(QStringLiteral("dangling.tif")), false},
+        {"decomposed, as on disk", path(decomposed), true},
+        {"composed, not the name on disk", path(composed), false},
+        {"missing", path(QStringLiteral("none.tif")), false},
+    };
+    for (const auto &c : cases) {
+        const KSDocFileRef entry = KSDocFile::docFileWithPath(c.path, KSDocTypeImage);
+        const KSImageFlowItem item = DocumentImageFlow::flowItemFor(*entry);
+        EXPECT_EQ(item.representationType == KSImageFlowItem::RepresentationType::QuickLookPath, c.exists) << c.what;
+        expectAsTheEntryAnswers(*entry, item, c.what);
+    }
 }
 
 } // namespace
