@@ -1,5 +1,39 @@
 #include "model/KSAttributes.h"
 
+#include "model/KSDate.h"
+
+#include <cstring>
+
+namespace {
+
+// Up to this many attributes a key is found by equality, which most keys of an entry fail at
+// their length, rather than by ordering comparisons that each walk the keys' common
+// "KSAttrKey" prefix.
+constexpr qsizetype EqualityScanLimit = 16;
+
+// The same value, not merely an equal one: a write of it may be skipped without anything a
+// reader or a collection file sees changing.
+bool isSameValue(const QVariant &held, const QVariant &given)
+{
+    const QMetaType type = held.metaType();
+    if (type != given.metaType() || !type.isValid())
+        return false;
+    if (type == QMetaType::fromType<QString>()) {
+        const QString &a = *static_cast<const QString *>(held.constData());
+        const QString &b = *static_cast<const QString *>(given.constData());
+        return a.isNull() == b.isNull() && a == b;
+    }
+    // Numbers, flags and dates by their bits: KSDate's equality allows a microsecond, and 0.0
+    // equals -0.0.
+    const bool plain = type == QMetaType::fromType<quint64>() || type == QMetaType::fromType<qint64>()
+        || type == QMetaType::fromType<bool>() || type == QMetaType::fromType<int>()
+        || type == QMetaType::fromType<uint>() || type == QMetaType::fromType<double>()
+        || type == QMetaType::fromType<KSDate>();
+    return plain && std::memcmp(held.constData(), given.constData(), size_t(type.sizeOf())) == 0;
+}
+
+} // namespace
+
 KSAttributes::KSAttributes(std::initializer_list<std::pair<QString, QVariant>> attributes)
 {
     m_attributes.reserve(qsizetype(attributes.size()));
@@ -25,9 +59,23 @@ qsizetype KSAttributes::search(const QString &key) const
     return ~low;
 }
 
+qsizetype KSAttributes::indexOf(const QString &key) const
+{
+    if (m_attributes.size() > EqualityScanLimit) {
+        const qsizetype at = search(key);
+        return at >= 0 ? at : -1;
+    }
+    const Attribute *attributes = m_attributes.constData();
+    for (qsizetype i = 0; i < m_attributes.size(); ++i) {
+        if (attributes[i].key == key)
+            return i;
+    }
+    return -1;
+}
+
 const KSAttributes::Attribute *KSAttributes::find(const QString &key) const
 {
-    const qsizetype at = search(key);
+    const qsizetype at = indexOf(key);
     return at >= 0 ? m_attributes.constData() + at : nullptr;
 }
 
@@ -35,6 +83,12 @@ QVariant KSAttributes::value(const QString &key, const QVariant &defaultValue) c
 {
     const Attribute *found = find(key);
     return found ? found->value : defaultValue;
+}
+
+const QVariant *KSAttributes::valueIfPresent(const QString &key) const
+{
+    const Attribute *found = find(key);
+    return found ? &found->value : nullptr;
 }
 
 QStringList KSAttributes::keys() const
@@ -47,32 +101,37 @@ QStringList KSAttributes::keys() const
 }
 
 template <typename Key, typename Value>
-void KSAttributes::put(Key &&key, Value &&value)
+bool KSAttributes::put(Key &&key, Value &&value)
 {
     if (m_attributes.isEmpty() || m_attributes.constLast().key < key) {
         m_attributes.push_back(Attribute{std::forward<Key>(key), std::forward<Value>(value)});
-        return;
+        return true;
     }
-    const qsizetype at = search(key);
-    if (at >= 0)
-        m_attributes[at].value = std::forward<Value>(value);
-    else
-        m_attributes.insert(~at, Attribute{std::forward<Key>(key), std::forward<Value>(value)});
+    const qsizetype held = indexOf(key);
+    if (held < 0) {
+        m_attributes.insert(~search(key), Attribute{std::forward<Key>(key), std::forward<Value>(value)});
+        return true;
+    }
+    // Looked at before writing: the write would detach an array that copies share.
+    if (isSameValue(m_attributes.at(held).value, value))
+        return false;
+    m_attributes[held].value = std::forward<Value>(value);
+    return true;
 }
 
-void KSAttributes::insert(const QString &key, const QVariant &value)
+bool KSAttributes::insert(const QString &key, const QVariant &value)
 {
-    put(key, value);
+    return put(key, value);
 }
 
-void KSAttributes::insert(QString &&key, QVariant &&value)
+bool KSAttributes::insert(QString &&key, QVariant &&value)
 {
-    put(std::move(key), std::move(value));
+    return put(std::move(key), std::move(value));
 }
 
 qsizetype KSAttributes::remove(const QString &key)
 {
-    const qsizetype at = search(key);
+    const qsizetype at = indexOf(key);
     if (at < 0)
         return 0;
     m_attributes.remove(at);

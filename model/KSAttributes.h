@@ -6,9 +6,11 @@
 //
 // The attributes live side by side in one array instead of one heap node each: a large collection
 // holds a few hundred thousand of them, and opening, copying or freeing it paid an allocation for
-// every one. An entry has a handful of attributes, so finding one by halving the array costs a
-// few comparisons. Copies share the array until one of them changes, as QMap's do, so copying
-// an entry's attributes stays cheap.
+// every one. An entry has a handful of attributes, so one is found by comparing keys for equality
+// (most fail at their length); a large dictionary is halved by their order instead. Copies share
+// the array until one of them changes, as QMap's do, so copying an entry's attributes stays cheap;
+// a write of the value a key already holds changes nothing, so it leaves a shared array shared (a
+// copy refreshed from an unchanged file stays one array).
 
 #include <QList>
 #include <QString>
@@ -75,14 +77,18 @@ public:
     bool contains(const QString &key) const { return find(key) != nullptr; }
     // The value of the key; `defaultValue` when it is absent.
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    // The held value itself, or null when the key is absent: read in place, nothing copied.
+    const QVariant *valueIfPresent(const QString &key) const;
     // The keys in order.
     QStringList keys() const;
 
     // Replaces the value of the key (keeping the key held), else adds the key at its place. A key
     // that goes after every held one (keys given in order, as a file written here lists them) is
-    // added at the end without a search.
-    void insert(const QString &key, const QVariant &value);
-    void insert(QString &&key, QVariant &&value);
+    // added at the end without a search. A key that holds the very same value already (same type,
+    // same text or the same bits: a date a microsecond off is another value) is left alone.
+    // Answers whether the attributes changed.
+    bool insert(const QString &key, const QVariant &value);
+    bool insert(QString &&key, QVariant &&value);
     // Answers how many attributes were removed (0 or 1).
     qsizetype remove(const QString &key);
     void clear() { m_attributes.clear(); }
@@ -98,13 +104,17 @@ public:
 
     // Same keys with equal values, in the same order.
     bool operator==(const KSAttributes &other) const { return m_attributes == other.m_attributes; }
+    // Whether the two hold one array (a copy not changed since).
+    bool isSharedWith(const KSAttributes &other) const { return m_attributes.isSharedWith(other.m_attributes); }
 
 private:
     const Attribute *find(const QString &key) const;
+    // The index of the key, or -1.
+    qsizetype indexOf(const QString &key) const;
     // The index of the key, or (as ~index) of the place where it would go.
     qsizetype search(const QString &key) const;
     template <typename Key, typename Value>
-    void put(Key &&key, Value &&value);
+    bool put(Key &&key, Value &&value);
 
     QList<Attribute> m_attributes;
 };

@@ -37,7 +37,18 @@ bool isNullValue(const QVariant &value)
 {
     if (!value.isValid())
         return true;
-    return value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull();
+    return value.metaType() == QMetaType::fromType<QString>() && static_cast<const QString *>(value.constData())->isNull();
+}
+
+// A text attribute read in place: names and paths are asked for everywhere, and copying the
+// variant to convert it cost more than the look-up.
+QString textOf(const QVariant *value)
+{
+    if (!value)
+        return {};
+    if (value->metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(value->constData());
+    return value->toString();
 }
 
 } // namespace
@@ -241,11 +252,10 @@ void KSDocFile::setAttribute(const QVariant &value, const QString &key)
 {
     if (isTreeKey(key))
         return;
-    changed();
-    if (isNullValue(value))
-        m_attributes.remove(key);
-    else
-        m_attributes.insert(key, value);
+    // The value the key holds already is no change: nothing worked out from the entry goes stale.
+    const bool differs = isNullValue(value) ? m_attributes.remove(key) > 0 : m_attributes.insert(key, value);
+    if (differs)
+        changed();
 }
 
 void KSDocFile::setName(const QString &name)
@@ -255,9 +265,8 @@ void KSDocFile::setName(const QString &name)
 
 QString KSDocFile::name() const
 {
-    const QVariant stored = m_attributes.value(KSAttrKeyName);
-    if (stored.isValid())
-        return stored.toString();
+    if (const QVariant *stored = m_attributes.valueIfPresent(KSAttrKeyName); stored && stored->isValid())
+        return textOf(stored);
     const QString p = path();
     return p.isNull() ? QString() : paths::lastPathComponent(p);
 }
@@ -274,7 +283,7 @@ void KSDocFile::setPath(const QString &path)
 
 QString KSDocFile::path() const
 {
-    return m_attributes.value(KSAttrKeyPath).toString();
+    return textOf(m_attributes.valueIfPresent(KSAttrKeyPath));
 }
 
 void KSDocFile::setIsInternal(bool internal)
@@ -521,12 +530,17 @@ KSDocFileList KSDocFile::missingChildrenOfDocType(int32_t docType) const
 
 KSDocFileList KSDocFile::allChildren() const
 {
-    KSDocFileList all = m_children;
-    for (const KSDocFileRef &child : m_children) {
-        const KSDocFileList below = child->allChildren();
-        all.insert(all.end(), below.begin(), below.end());
-    }
+    KSDocFileList all;
+    appendAllChildren(all);
     return all;
+}
+
+void KSDocFile::appendAllChildren(KSDocFileList &list) const
+{
+    // Into the one list: a list of its own for every entry below was made only to be copied.
+    list.insert(list.end(), m_children.begin(), m_children.end());
+    for (const KSDocFileRef &child : m_children)
+        child->appendAllChildren(list);
 }
 
 KSDocFileList KSDocFile::allChildrenOfDocType(int32_t docType) const

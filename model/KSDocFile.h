@@ -114,7 +114,8 @@ public:
     void setAttributes(const KSAttributes &attributes);
     // Null for an absent key (and for the tree keys: use parent(), children(), owners()).
     QVariant attributeForKey(const QString &key) const;
-    // A null value removes the key. The tree keys are refused (nothing is stored).
+    // A null value removes the key. The tree keys are refused (nothing is stored). The very value
+    // the key holds already is no change (see KSAttributes::insert).
     void setAttribute(const QVariant &value, const QString &key);
     // A shallow copy of the attributes.
     KSAttributes extendedFileInformation() const { return m_attributes; }
@@ -172,6 +173,8 @@ public:
     // The direct children in order, then each child's allChildren in order: walked from the end,
     // every entry comes after all of its descendants.
     KSDocFileList allChildren() const;
+    // Appends allChildren to the list, for a pass over many entries that gathers into one list.
+    void appendAllChildren(KSDocFileList &list) const;
     KSDocFileList allChildrenOfDocType(int32_t docType) const;
     KSDocFileList allMissingChildren() const;
     KSDocFileList allMissingChildrenOfDocType(int32_t docType) const;

@@ -1,9 +1,14 @@
 // The attribute dictionary's order, overwrites and removals, checked step by step against a QMap
-// (whose key order collection files are written in), and its copies.
+// (whose key order collection files are written in), its copies, and the writes it leaves alone.
 
 #include "model/KSAttributes.h"
+#include "model/KSDate.h"
 
 #include <QMap>
+
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +73,19 @@ TEST(KSAttributes, KeepsTheKeyOrderOverwritesAndRemovalsOfAMap)
          {put("KSAttrKeyPath", 1), put("KSAttrKeyName", 2), put("KSAttrKeyFileSize", 3), put("KSAttrKeySubType", 4),
           put("KSAttrKeyType", 5), put("KSAttrKeyFileHFSType", 6), put("KSAttrKeyDateModified", 7)}},
     };
-    for (const Case &c : cases) {
+    // A dictionary larger than a look-up scans, shrinking back below it.
+    Case large{"more keys than a look-up scans", {}};
+    for (int i = 0; i < 24; ++i)
+        large.steps.push_back(put(qPrintable(QStringLiteral("key%1").arg((i * 7) % 24, 2, 10, QLatin1Char('0'))), i));
+    for (int i = 0; i < 24; i += 5)
+        large.steps.push_back(put(qPrintable(QStringLiteral("key%1").arg(i, 2, 10, QLatin1Char('0'))), 100 + i));
+    for (int i = 0; i < 24; i += 2)
+        large.steps.push_back(drop(qPrintable(QStringLiteral("key%1").arg(i, 2, 10, QLatin1Char('0')))));
+    large.steps.push_back(put("key00", 7));
+    large.steps.push_back(put("key3", 8));
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(large);
+    for (const Case &c : all) {
         SCOPED_TRACE(c.name);
         KSAttributes attributes;
         QMap<QString, QVariant> expected;
@@ -112,4 +129,58 @@ TEST(KSAttributes, AbsentKeysAnswerTheDefaultAndCopiesStayApart)
     cleared.clear();
     EXPECT_TRUE(cleared.isEmpty());
     EXPECT_EQ(copy.size(), 3);
+}
+
+// A write of the value a key holds leaves the array alone (copies keep sharing it); anything that
+// is another value, however equal it compares, is written: its type and bits are what a reader
+// and a collection file see.
+TEST(KSAttributes, OnlyTheVerySameValueIsLeftAlone)
+{
+    const QString key = QStringLiteral("k");
+    const struct {
+        const char *what;
+        QVariant held;
+        QVariant given;
+        bool changes;
+    } cases[] = {
+        {"the same text", QStringLiteral("'ART5'"), QStringLiteral("'ART5'"), false},
+        {"another text", QStringLiteral("'ART5'"), QStringLiteral("'art5'"), true},
+        {"an empty text over a null one", QVariant(QString()), QVariant(QStringLiteral("")), true},
+        {"the same size", QVariant::fromValue<quint64>(1024), QVariant::fromValue<quint64>(1024), false},
+        {"the same size as a signed number", QVariant::fromValue<qint64>(1024), QVariant::fromValue<quint64>(1024), true},
+        {"another size", QVariant::fromValue<quint64>(1024), QVariant::fromValue<quint64>(1025), true},
+        {"the same flag", QVariant(true), QVariant(true), false},
+        {"the flag as a number", QVariant(true), QVariant(1), true},
+        {"the same date", QVariant::fromValue(KSDate(100.25)), QVariant::fromValue(KSDate(100.25)), false},
+        {"a date equal within a microsecond", QVariant::fromValue(KSDate(100.25)),
+         QVariant::fromValue(KSDate(100.25 + 0.5e-6)), true},
+        {"zero over minus zero", QVariant(-0.0), QVariant(0.0), true},
+        {"a text over a number", QVariant(5), QVariant(QStringLiteral("5")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KSAttributes attributes{{QStringLiteral("a"), 1}, {key, c.held}, {QStringLiteral("z"), 2}};
+        const KSAttributes copy = attributes;
+        EXPECT_EQ(attributes.insert(key, c.given), c.changes);
+        EXPECT_EQ(attributes.isSharedWith(copy), !c.changes);
+        const QVariant *stored = attributes.valueIfPresent(key);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->metaType(), c.given.metaType());
+        if (c.given.metaType() == QMetaType::fromType<QString>()) {
+            EXPECT_EQ(stored->toString().isNull(), c.given.toString().isNull());
+            EXPECT_EQ(stored->toString(), c.given.toString());
+        } else if (c.given.metaType() == QMetaType::fromType<KSDate>()) {
+            EXPECT_EQ(stored->value<KSDate>().secondsSinceReferenceDate(),
+                      c.given.value<KSDate>().secondsSinceReferenceDate());
+        } else {
+            EXPECT_EQ(std::signbit(stored->toDouble()), std::signbit(c.given.toDouble()));
+            EXPECT_EQ(*stored, c.given);
+        }
+        // The copy still holds what it held.
+        EXPECT_EQ(copy.value(key).metaType(), c.held.metaType());
+    }
+    KSAttributes attributes{{key, 1}};
+    EXPECT_EQ(attributes.valueIfPresent(QStringLiteral("absent")), nullptr);
+    EXPECT_TRUE(attributes.insert(QStringLiteral("new"), 1));
+    EXPECT_EQ(attributes.remove(QStringLiteral("new")), 1);
 }

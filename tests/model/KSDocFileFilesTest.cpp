@@ -131,6 +131,36 @@ TEST_F(KSDocFileFiles, DatesAreSecondsSince2001AndEqualWithinAMicrosecond)
     EXPECT_FALSE(KSDocFile::modificationDateOfFile(path(QStringLiteral("none"))).has_value());
 }
 
+// A copy shares its original's attributes; reading an unchanged file again writes nothing, and a
+// file changed since shows its new size and date, the original keeping what it had.
+TEST_F(KSDocFileFiles, ReadingAFileAgainChangesOnlyWhatChangedOnDisk)
+{
+    const QString p = file(QStringLiteral("again.ai"), QByteArray(1000, 'x'));
+    const struct timeval first[2] = {{1577836800, 0}, {1577836800, 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(p).constData(), first), 0);
+    const KSDocFileRef original = KSDocFile::docFileWithPath(p, KSDocTypeDocument);
+    original->updateFileInfo();
+    const KSDocFileRef copy = original->copy();
+    const KSAttributes copied = copy->attributes();
+
+    quint64 generation = KSDocFile::generation();
+    copy->updateFileInfo();
+    EXPECT_EQ(KSDocFile::generation(), generation);
+    EXPECT_TRUE(copy->attributes().isSharedWith(copied));
+
+    ASSERT_TRUE(writeFile(p, QByteArray(2000, 'y')));
+    const struct timeval later[2] = {{1577836860, 0}, {1577836860, 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(p).constData(), later), 0);
+    generation = KSDocFile::generation();
+    copy->updateFileInfo();
+    EXPECT_NE(KSDocFile::generation(), generation);
+    EXPECT_EQ(copy->fileSize().toULongLong(), 2000u);
+    EXPECT_EQ(copy->dateModified().value<KSDate>().secondsSinceReferenceDate(), 1577836860.0 - 978307200.0);
+    EXPECT_EQ(original->fileSize().toULongLong(), 1000u);
+    EXPECT_EQ(original->dateModified().value<KSDate>().secondsSinceReferenceDate(), 1577836800.0 - 978307200.0);
+    EXPECT_EQ(copy->fileHFSType(), original->fileHFSType());
+}
+
 TEST_F(KSDocFileFiles, ExistenceAndActionsByKind)
 {
     const QString p = file(QStringLiteral("doc.ai"));

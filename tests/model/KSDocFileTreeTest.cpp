@@ -88,6 +88,13 @@ TEST(KSDocFileTree, AllChildrenListsEachLevelBeforeTheNext)
     EXPECT_EQ(t.doc->numberOfChildrenOfDocType(KSDocTypeGroup), 2);
     EXPECT_EQ(namesOf(t.doc->allChildrenOfDocType(KSDocTypeFont)), QStringList{"Helvetica"});
 
+    // Gathered into a list that holds entries already: they stay, the same order follows.
+    KSDocFileList gathered{t.f};
+    t.doc->appendAllChildren(gathered);
+    t.images->appendAllChildren(gathered);
+    EXPECT_EQ(namesOf(gathered),
+              (QStringList{"Helvetica", "Images", "Fonts", "a.tif", "b.eps", "Helvetica", "a.tif", "b.eps"}));
+
     // Walked backwards, every entry comes after all of its descendants.
     const KSDocFileList all = t.doc->allChildren();
     for (size_t i = 0; i < all.size(); ++i) {
@@ -368,6 +375,40 @@ TEST(KSDocFileAttributes, TreeKeysAreNoAttributes)
     t.images->setAttributes(replaced);
     EXPECT_EQ(t.images->numberOfChildren(), 2);
     EXPECT_FALSE(t.images->attributes().contains(KSAttrKeyChildren));
+}
+
+// What was worked out from entries holds while the generation stays: every real change moves
+// it, a write of the value held already does not (and keeps a copy's attributes shared).
+TEST(KSDocFileAttributes, OnlyRealChangesMoveTheGeneration)
+{
+    const KSDocFileRef e = entry(QStringLiteral("/none/a.tif"), QStringLiteral("a"));
+    e->setAttribute(QVariant::fromValue<quint64>(10), KSAttrKeyFileSize);
+    const KSAttributes before = e->attributes();
+    const struct {
+        const char *what;
+        QVariant value;
+        QString key;
+        bool changes;
+    } steps[] = {
+        {"the held name again", QStringLiteral("a"), KSAttrKeyName, false},
+        {"the held size again", QVariant::fromValue<quint64>(10), KSAttrKeyFileSize, false},
+        {"an absent key removed", QVariant(), KSAttrKeyFileHFSType, false},
+        {"another name", QStringLiteral("b"), KSAttrKeyName, true},
+        {"the size as a signed number", QVariant::fromValue<qint64>(10), KSAttrKeyFileSize, true},
+        {"a held key removed", QVariant(), KSAttrKeyFileSize, true},
+        {"a new key", QStringLiteral("'TIFF'"), KSAttrKeyFileHFSType, true},
+    };
+    bool changedYet = false;
+    for (const auto &step : steps) {
+        const quint64 generation = KSDocFile::generation();
+        e->setAttribute(step.value, step.key);
+        EXPECT_EQ(KSDocFile::generation() != generation, step.changes) << step.what;
+        changedYet = changedYet || step.changes;
+        EXPECT_EQ(e->attributes().isSharedWith(before), !changedYet) << step.what;
+    }
+    EXPECT_EQ(e->name(), QStringLiteral("b"));
+    EXPECT_FALSE(e->fileSize().isValid());
+    EXPECT_EQ(before.value(KSAttrKeyName), QVariant(QStringLiteral("a")));
 }
 
 TEST(KSDocFileSums, SizesOfChildrenAndDescendants)
