@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,19 +32,22 @@ bool isCollected(const KSDocFileRef &entry)
 // The file name as a volume that ignores case compares it.
 QString fileNameKey(const QString &path)
 {
-    return paths::lastPathComponent(path).normalized(QString::NormalizationForm_C).toCaseFolded();
-}
-
-// The file names an entry puts into its folder of the collection, with the path each comes from.
-std::vector<std::pair<QString, QString>> collectedFiles(const KSDocFile &entry)
-{
-    std::vector<std::pair<QString, QString>> result{{fileNameKey(entry.path()), entry.path()}};
-    if (entry.docType() == KSDocTypeFont) {
-        const QString printer = collectablePrinterFontPath(entry);
-        if (!printer.isNull())
-            result.emplace_back(fileNameKey(printer), printer);
+    // Only slashes at its end change which component lastPathComponent answers; without them the
+    // name is what follows the last slash.
+    if (path.endsWith(u'/'))
+        return paths::lastPathComponent(path).normalized(QString::NormalizationForm_C).toCaseFolded();
+    const QStringView name = QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
+    // Most names are ASCII, which is its own composed form and folds as it lowers: one pass and
+    // one copy instead of the normalization's and the folding's.
+    QString key(name.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().normalized(QString::NormalizationForm_C).toCaseFolded();
+        *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
     }
-    return result;
+    return key;
 }
 
 // One folder of the collection: file name → the path that claimed it.
@@ -52,28 +56,18 @@ public:
     // Claims the entry's names; false (and nothing claimed) when another path holds one of them.
     bool claim(const KSDocFile &entry)
     {
-        const auto wanted = collectedFiles(entry);
-        if (wanted.size() == 1) {
-            // One file (all but Type 1 fonts with a printer-font file): nothing of its own to clash with.
-            const auto &[key, path] = wanted.front();
-            const auto held = m_paths.constFind(key);
-            if (held != m_paths.constEnd())
-                return *held == path;
-            m_paths.insert(key, path);
-            return true;
-        }
-        QHash<QString, QString> claimed;
-        for (const auto &[key, path] : wanted) {
-            const auto held = m_paths.constFind(key);
-            if (held != m_paths.constEnd() && *held != path)
-                return false;
-            const auto own = claimed.constFind(key);
-            if (own != claimed.constEnd() && *own != path)
-                return false;
-            claimed.insert(key, path);
-        }
-        for (auto it = claimed.cbegin(); it != claimed.cend(); ++it)
-            m_paths.insert(it.key(), it.value());
+        const QString path = entry.path();
+        const QString printer = entry.docType() == KSDocTypeFont ? collectablePrinterFontPath(entry) : QString();
+        if (printer.isNull())
+            return claimOne(path);
+        // A Type 1 font brings its printer-font file along: both names or neither, and its own two
+        // files of one name collide with each other.
+        const QString key = fileNameKey(path);
+        const QString printerKey = fileNameKey(printer);
+        if (!isFreeFor(key, path) || !isFreeFor(printerKey, printer) || key == printerKey)
+            return false;
+        m_paths.insert(key, path);
+        m_paths.insert(printerKey, printer);
         return true;
     }
 
@@ -81,7 +75,41 @@ public:
     void reserve(const QString &name) { m_paths.insert(fileNameKey(name), QString()); }
 
 private:
+    // One file: nothing of its own to clash with.
+    bool claimOne(const QString &path)
+    {
+        if (holdsText(path))
+            return true;
+        const QString key = fileNameKey(path);
+        const auto held = m_paths.constFind(key);
+        if (held == m_paths.constEnd())
+            m_paths.insert(key, path);
+        else if (*held != path)
+            return false;
+        m_heldTexts[slotOf(path)] = path;
+        return true;
+    }
+
+    bool isFreeFor(const QString &key, const QString &path) const
+    {
+        const auto held = m_paths.constFind(key);
+        return held == m_paths.constEnd() || *held == path;
+    }
+
+    // A name, once held, stays with its path, so a path met again claims it again. Thousands of
+    // entries share a few fonts, whose path is often one text read once from the file: that text
+    // itself is recognised (the same characters at the same place, kept alive here, so no other
+    // text can be there) before its name is worked out again.
+    static size_t slotOf(const QString &path) { return (quintptr(path.constData()) >> 4) % HeldTexts; }
+    bool holdsText(const QString &path) const
+    {
+        const QString &held = m_heldTexts[slotOf(path)];
+        return !path.isEmpty() && held.constData() == path.constData() && held.size() == path.size();
+    }
+
+    static constexpr size_t HeldTexts = 16;
     QHash<QString, QString> m_paths;
+    QString m_heldTexts[HeldTexts];
 };
 
 } // namespace
@@ -125,11 +153,15 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
         }
     }
 
+    // One list for every document's entries, gathered afresh for each.
+    KSDocFileList below;
     for (const KSDocFileRef &document : docFiles) {
         if (!isCollected(document))
             continue;
         addOwner(addDocumentCopy(document), document);
-        for (const KSDocFileRef &entry : document->allChildren()) {
+        below.clear();
+        document->appendAllChildren(below);
+        for (const KSDocFileRef &entry : below) {
             if (!isCollected(entry))
                 continue;
             if (entry->docType() == KSDocTypeImage)
@@ -161,9 +193,8 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
 
     update.footerText = footerText(m_totalCollSize, m_documents->numberOfChildren(), m_images->numberOfChildren(),
                                    m_fonts->numberOfChildren());
-    const KSDocFileList documents = allCollectionFilesOfDocType(KSDocTypeDocument);
-    update.collectEnabled = !documents.empty();
-    update.collectSeparatelyHidden = documents.size() < 2;
+    update.collectEnabled = holdsCollectionFilesOfDocType(KSDocTypeDocument, 1);
+    update.collectSeparatelyHidden = !holdsCollectionFilesOfDocType(KSDocTypeDocument, 2);
     return update;
 }
 
@@ -292,9 +323,36 @@ KSDocFileList CollectionTree::allCollectionFilesOfDocType(int32_t docType) const
     return result;
 }
 
+bool CollectionTree::holdsCollectionFilesOfDocType(int32_t docType, size_t count) const
+{
+    // Counted only as far as asked, in any order: a rebuild asks whether there are one and two
+    // documents, not for the list of thousands.
+    std::vector<const KSDocFile *> found;
+    const std::function<bool(const KSDocFile &)> reachesCount = [&](const KSDocFile &entry) {
+        if (entry.docType() == docType
+            && std::none_of(found.begin(), found.end(), [&](const KSDocFile *f) { return f->isEqual(entry); })) {
+            found.push_back(&entry);
+            if (found.size() >= count)
+                return true;
+        }
+        for (const KSDocFileRef &child : entry.children()) {
+            if (reachesCount(*child))
+                return true;
+        }
+        return false;
+    };
+    if (count == 0)
+        return true;
+    for (const KSDocFileRef &top : m_collFiles) {
+        if (reachesCount(*top))
+            return true;
+    }
+    return false;
+}
+
 bool CollectionTree::shouldCollectSeparately(bool collectSeparatelyChecked) const
 {
-    return collectSeparatelyChecked && allCollectionFilesOfDocType(KSDocTypeDocument).size() >= 2;
+    return collectSeparatelyChecked && holdsCollectionFilesOfDocType(KSDocTypeDocument, 2);
 }
 
 // --- Footer --------------------------------------------------------------------------------------
@@ -338,9 +396,10 @@ void updateLevels(const KSDocFileList &docFiles, const KSDocFileList &all)
 }
 
 // One pass over the images and fonts, the last in document order first; answers the entries it
-// marked. Entries in keptOut are marked before the pass and claim nothing.
+// marked, and in claimants those that claimed their names. Entries in keptOut are marked before
+// the pass and claim nothing.
 KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::vector<KSDocFile *> &keptOut,
-                                          QSet<const KSDocFile *> &claimants)
+                                          std::vector<const KSDocFile *> &claimants)
 {
     for (const KSDocFileRef &entry : all) {
         if (std::find(keptOut.begin(), keptOut.end(), entry.get()) != keptOut.end())
@@ -351,15 +410,13 @@ KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::v
     KSDocFileList marked;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         const KSDocFileRef &entry = *it;
-        if (!isCollected(entry))
-            continue;
         FolderNames *folder = entry->docType() == KSDocTypeImage ? &imageNames
             : entry->docType() == KSDocTypeFont                  ? &fontNames
                                                                  : nullptr;
-        if (!folder)
+        if (!folder || !isCollected(entry))
             continue;
         if (folder->claim(*entry)) {
-            claimants.insert(entry.get());
+            claimants.push_back(entry.get());
         } else {
             // The groups and the document then show that one of their files has a problem.
             entry->setStatusLevel(KSStatusLevelDuplicateFilename, true);
@@ -367,6 +424,27 @@ KSDocFileList markDuplicateImagesAndFonts(const KSDocFileList &all, const std::v
         }
     }
     return marked;
+}
+
+// The marked entries whose own placed files claimed names in the pass (a placed EPS image's).
+std::vector<KSDocFile *> markedWithClaimingFiles(const KSDocFileList &marked,
+                                                 const std::vector<const KSDocFile *> &claimants)
+{
+    std::vector<KSDocFile *> result;
+    KSDocFileList below;
+    QSet<const KSDocFile *> claimed;
+    for (const KSDocFileRef &entry : marked) {
+        if (!entry->hasChildren())
+            continue;
+        // Only a marked entry with files of its own asks, which most passes never meet.
+        if (claimed.isEmpty())
+            claimed = QSet<const KSDocFile *>(claimants.begin(), claimants.end());
+        below.clear();
+        entry->appendAllChildren(below);
+        if (std::any_of(below.begin(), below.end(), [&](const KSDocFileRef &e) { return claimed.contains(e.get()); }))
+            result.push_back(entry.get());
+    }
+    return result;
 }
 
 } // namespace
@@ -377,16 +455,15 @@ bool scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
     const kestora::platform::FileFactsPass facts;
     KSDocFileList all;
     for (const KSDocFileRef &document : docFiles) {
-        if (!document)
-            continue;
-        const KSDocFileList children = document->allChildren();
-        all.insert(all.end(), children.begin(), children.end());
+        if (document)
+            document->appendAllChildren(all);
     }
 
     // A placed EPS image is met after its own images and fonts (descendants come first), so when
     // it is marked they have already claimed their names for nothing: the pass then runs again
     // with such images kept out from the start. Each round keeps out more, so it ends.
     std::vector<KSDocFile *> keptOut;
+    std::vector<const KSDocFile *> claimants;
     bool collided = false;
     for (size_t round = 0; round <= all.size(); ++round) {
         collided = !keptOut.empty();
@@ -407,19 +484,13 @@ bool scanDocFilesForErrors(const KSDocFileList &docFiles, const KSCollectionFold
             }
         }
 
-        QSet<const KSDocFile *> claimants;
+        claimants.clear();
         const KSDocFileList marked = markDuplicateImagesAndFonts(all, keptOut, claimants);
         collided = collided || !marked.empty();
-        bool stale = false;
-        for (const KSDocFileRef &entry : marked) {
-            const KSDocFileList below = entry->allChildren();
-            if (std::any_of(below.begin(), below.end(), [&](const KSDocFileRef &e) { return claimants.contains(e.get()); })) {
-                keptOut.push_back(entry.get());
-                stale = true;
-            }
-        }
-        if (!stale)
+        const std::vector<KSDocFile *> stale = markedWithClaimingFiles(marked, claimants);
+        if (stale.empty())
             break;
+        keptOut.insert(keptOut.end(), stale.begin(), stale.end());
     }
     return collided;
 }

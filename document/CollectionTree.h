@@ -64,6 +64,8 @@ public:
     // The distinct entries of a kind in the tree, the groups and all their descendants in order;
     // empty when there are none.
     KSDocFileList allCollectionFilesOfDocType(int32_t docType) const;
+    // Whether allCollectionFilesOfDocType would hold at least that many entries.
+    bool holdsCollectionFilesOfDocType(int32_t docType, size_t count) const;
 
     // Two or more documents to be collected and the check box on. Nothing asks it yet.
     bool shouldCollectSeparately(bool collectSeparatelyChecked) const;

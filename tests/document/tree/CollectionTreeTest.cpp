@@ -328,6 +328,12 @@ TEST_F(TreeTest, AllCollectionFilesOfAKindAreDistinct)
     EXPECT_EQ(tree.allCollectionFilesOfDocType(KSDocTypeImage).size(), 2u);
     EXPECT_EQ(tree.allCollectionFilesOfDocType(KSDocTypeGroup).size(), 2u);
     EXPECT_TRUE(tree.allCollectionFilesOfDocType(KSDocTypeFont).empty());
+    // Counting as far as asked answers as the list does.
+    for (const int32_t kind : {KSDocTypeDocument, KSDocTypeImage, KSDocTypeFont, KSDocTypeGroup}) {
+        const size_t listed = tree.allCollectionFilesOfDocType(kind).size();
+        for (size_t count = 0; count <= 3; ++count)
+            EXPECT_EQ(tree.holdsCollectionFilesOfDocType(kind, count), listed >= count) << kind << " " << count;
+    }
 }
 
 // --- Duplicate file names ------------------------------------------------------------------------
@@ -388,7 +394,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ImageNameCollision,
                                            CollisionCase{"sameName", "p/x.tif", "q/x.tif", true},
                                            CollisionCase{"caseOnly", "p/Photo.JPG", "q/photo.jpg", true},
                                            CollisionCase{"composedAndDecomposed", "p/caf\xC3\xA9.tif", "q/cafe\xCC\x81.tif", true},
-                                           CollisionCase{"extensionDiffers", "p/x.tif", "q/x.tiff", false}),
+                                           CollisionCase{"extensionDiffers", "p/x.tif", "q/x.tiff", false},
+                                           // ASCII names take a shorter road to their key: names on
+                                           // either side of it must meet as before.
+                                           CollisionCase{"decomposedUpperAndComposed", "p/CAFE\xCC\x81.tif", "q/caf\xC3\xA9.tif", true},
+                                           CollisionCase{"nonAsciiCaseOnly", "p/\xC3\x84RGER.tif", "q/\xC3\xA4rger.tif", true},
+                                           CollisionCase{"kelvinSignAndK", "p/\xE2\x84\xAA.tif", "q/k.tif", true},
+                                           CollisionCase{"fullwidthAndAscii", "p/\xEF\xBC\xA1.tif", "q/a.tif", false},
+                                           CollisionCase{"asciiNameInNonAsciiFolder", "\xC3\xBC/Logo.tif", "q/logo.tif", true},
+                                           CollisionCase{"punctuationBesideTheLetters", "p/@[.tif", "q/`{.tif", false},
+                                           CollisionCase{"punctuationAndCase", "p/@[X]_`.TIF", "q/@[x]_`.tif", true},
+                                           CollisionCase{"doubledSlash", "p//Logo.tif", "q/logo.tif", true},
+                                           CollisionCase{"parentStep", "p/../r/Logo.tif", "q/LOGO.tif", true}),
                          [](const ::testing::TestParamInfo<CollisionCase> &p) { return std::string(p.param.label); });
 
 TEST_F(TreeTest, ImagesOnlyCollideWithImagesAndDocumentsWithDocuments)
@@ -439,6 +456,84 @@ TEST_F(TreeTest, FontFilesAndPrinterFontFilesCollideInTheFontsFolder)
     ASSERT_EQ(names(tree.fontsGroup()),
               (QStringList{QStringLiteral("Mono.ttf"), QStringLiteral("SANS.otf"), QStringLiteral("SeriPS")}));
     EXPECT_EQ(tree.fontsGroup()->children()[2]->path(), path(QStringLiteral("three/SeriPS")));
+}
+
+// Fonts that thousands of documents share carry one path text read once from the file; the name
+// that text claims is the one its path claims, whichever side of a collision it is on.
+TEST_F(TreeTest, FontsSharingOnePathTextClaimTheirNameLikeAnyPath)
+{
+    for (const bool sharedFirst : {true, false}) {
+        SCOPED_TRACE(sharedFirst ? "shared font first" : "shared font last");
+        docFiles.clear();
+        const QString shared = file(QStringLiteral("one/Sans.otf"));
+        const QString other = file(QStringLiteral("two/SANS.otf"));
+        KSDocFileList sharing;
+        KSDocFileRef alone;
+        const auto add = [&](const QString &fontPath, int index) {
+            const KSDocFileRef doc = document(QStringLiteral("doc%1.ai").arg(index));
+            const KSDocFileRef f = KSDocFile::docFileWithPath(QStringLiteral("Sans"), KSDocTypeFont, KSDocSubTypeOpenTypeFont);
+            f->setPath(fontPath);
+            group(doc, KSDocSubTypeFontsGroup)->addChild(f);
+            return f;
+        };
+        // One of the sharing fonts has an equal path in a text of its own.
+        const QString equal(shared.constData(), shared.size());
+        int index = 0;
+        if (!sharedFirst)
+            alone = add(other, index++);
+        for (const QString &fontPath : {shared, equal, shared, shared})
+            sharing.push_back(add(fontPath, index++));
+        if (sharedFirst)
+            alone = add(other, index++);
+
+        rebuild();
+        // The one met last in document order stays.
+        for (const KSDocFileRef &f : sharing)
+            EXPECT_EQ(f->statusLevel(), sharedFirst ? KSStatusLevelDuplicateFilename : KSStatusLevelOK);
+        EXPECT_EQ(alone->statusLevel(), sharedFirst ? KSStatusLevelOK : KSStatusLevelDuplicateFilename);
+        ASSERT_EQ(tree.fontsGroup()->children().size(), 1u);
+        EXPECT_EQ(tree.fontsGroup()->children()[0]->path(), sharedFirst ? other : shared);
+    }
+}
+
+// A Type 1 font takes two names of the fonts folder or none: a font named like its printer-font
+// file in an earlier document collides only while the Type 1 font holds that name.
+TEST_F(TreeTest, AType1FontClaimsBothOfItsNamesOrNone)
+{
+    const struct {
+        const char *what;
+        const char *fontFile;
+        const char *printerFile;
+        const char *laterFile; // a font file of the document after the Type 1 font's
+        bool marked;
+        bool earlierMarked; // the earlier document's font file "SeriPS"
+        size_t fontFiles;
+    } cases[] = {
+        {"its two files named alike", "one/Serif", "two/SERIF", "three/Other.otf", true, false, 2},
+        {"its printer file named like a later font", "one/Serif.suit", "one/SeriPS", "two/seriPS", true, true, 1},
+        {"its font file named like a later font", "one/Serif.suit", "one/SeriPS", "two/serif.SUIT", true, false, 2},
+        {"no name taken", "one/Serif.suit", "one/SeriPS", "two/Other.otf", false, true, 3},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        docFiles.clear();
+        const QString in = QStringLiteral("case%1/").arg(round++);
+        const KSDocFileRef earlier = document(in + QStringLiteral("earlier.ai"));
+        const KSDocFileRef a = document(in + QStringLiteral("a.ai"));
+        const KSDocFileRef b = document(in + QStringLiteral("b.ai"));
+        const KSDocFileRef before = font(earlier, QStringLiteral("SeriPS"), in + QStringLiteral("zero/SeriPS"),
+                                         KSDocSubTypeTrueTypeFont);
+        const KSDocFileRef t1 = font(a, QStringLiteral("Serif"), in + QString::fromUtf8(c.fontFile), KSDocSubTypeType1Font,
+                                     in + QString::fromUtf8(c.printerFile));
+        const KSDocFileRef later = font(b, QStringLiteral("Later"), in + QString::fromUtf8(c.laterFile),
+                                        KSDocSubTypeOpenTypeFont);
+        rebuild();
+        EXPECT_EQ(t1->statusLevel(), c.marked ? KSStatusLevelDuplicateFilename : KSStatusLevelOK);
+        EXPECT_EQ(later->statusLevel(), KSStatusLevelOK);
+        EXPECT_EQ(before->statusLevel(), c.earlierMarked ? KSStatusLevelDuplicateFilename : KSStatusLevelOK);
+        EXPECT_EQ(tree.fontsGroup()->children().size(), c.fontFiles);
+    }
 }
 
 // A placed EPS image that loses its name is met after its own placed images: those must not keep
