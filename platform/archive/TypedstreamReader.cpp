@@ -1209,6 +1209,8 @@ private:
     {
         if (!expectGroupType("@"))
             return false;
+        if (readShortStringInPlace(out, depth))
+            return true;
         InPlace inPlace;
         inPlace.leaf = &out;
         ArchiveValue value;
@@ -1216,6 +1218,58 @@ private:
             return false;
         if (!inPlace.done)
             out = ArchiveItem::value(std::move(value));
+        return true;
+    }
+
+    // The commonest object of a collection file, every attribute key and most texts: a new
+    // NSString or NSMutableString (its class read before, named in one byte) of a text up to 127
+    // bytes, its "+" group named in one byte. Read here at once, with the same checks, the same
+    // work charged and the same table entry as readObject, readLeafInPlace and
+    // skipRemainingGroups make of it. Anything else, and anything on which one of those steps
+    // would fail, is left to them: nothing has been taken then.
+    bool readShortStringInPlace(ArchiveItem &out, int depth)
+    {
+        if (m_error || depth >= TypedstreamReader::maxNestingDepth || bytesLeft() < 5)
+            return false;
+        const char *p = m_bytes.data() + m_pos;
+        const int classHead = qint8(p[1]);
+        const qint64 classIndex = qint64(classHead) - referenceBase;
+        if (qint8(p[0]) != headNew || classHead < smallIntMin || classIndex >= qint64(m_objects.size()))
+            return false;
+        const ObjectEntry &classEntry = m_objects[size_t(classIndex)];
+        if (classEntry.kind != ObjectEntry::Kind::Class || classEntry.inProgress)
+            return false;
+        const ClassInfo &cls = m_classInfos[classEntry.extra];
+        const bool isMutable = cls.foundation == FoundationClass::MutableString;
+        if (!cls.decided || cls.registered || cls.decidingClass != 0 ||
+            (cls.foundation != FoundationClass::String && !isMutable))
+            return false;
+        const int typeHead = qint8(p[2]);
+        const qint64 typeIndex = qint64(typeHead) - referenceBase;
+        if (typeHead < smallIntMin || typeIndex >= qint64(m_stringViews.size()))
+            return false;
+        const std::string_view type = m_stringViews[size_t(typeIndex)];
+        const int length = qint8(p[3]);
+        if (type.size() != 1 || type.front() != '+' || length < 0 || size_t(length) + 5 > bytesLeft() ||
+            qint8(p[4 + length]) != headEnd)
+            return false;
+        // The object's step and head byte, the class reference's step and byte, the group's
+        // step, the length byte and the text: charged one by one, they all pass exactly when
+        // their sum does.
+        const qint64 work = 6 + qint64(length);
+        if (m_budget - work < 0)
+            return false;
+        m_budget -= work;
+        const size_t number = m_objects.size();
+        pushEntry(ObjectEntry::Kind::Object);
+        ObjectEntry &entry = m_objects[number];
+        entry.leaf = isMutable ? Leaf::MutableString : Leaf::String;
+        entry.extra = quint32(m_pos + 3);
+        entry.inProgress = false;
+        out.setString(textOf(std::string_view(p + 4, size_t(length))),
+                      isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+        out.setReadFrom(this, number);
+        m_pos += 5 + size_t(length);
         return true;
     }
 
