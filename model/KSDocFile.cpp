@@ -90,6 +90,7 @@ KSDocFileRef KSDocFile::make()
 void KSDocFile::initBase()
 {
     m_attributes.clear();
+    m_foldedName = {};
     setDocType(KSDocTypeNone);
     setShouldCollect(true);
     setNeedsScan(true);
@@ -148,6 +149,7 @@ KSDocFileRef KSDocFile::copy() const
     c->m_docType = m_docType;
     c->m_docSubType = m_docSubType;
     c->m_attributes = m_attributes; // the tree links are not attributes, so none come along
+    c->m_foldedName = m_foldedName; // the same name and path
     c->setType(type());
     c->setSubType(subType());
     const QImage shown = iconImage();
@@ -238,6 +240,7 @@ void KSDocFile::setAttributes(const KSAttributes &attributes)
 {
     changed();
     m_attributes = attributes;
+    m_foldedName = {};
     m_attributes.remove(KSAttrKeyParent);
     m_attributes.remove(KSAttrKeyChildren);
     m_attributes.remove(KSAttrKeyOwners);
@@ -254,8 +257,11 @@ void KSDocFile::setAttribute(const QVariant &value, const QString &key)
         return;
     // The value the key holds already is no change: nothing worked out from the entry goes stale.
     const bool differs = isNullValue(value) ? m_attributes.remove(key) > 0 : m_attributes.insert(key, value);
-    if (differs)
-        changed();
+    if (!differs)
+        return;
+    changed();
+    if (key == KSAttrKeyName || key == KSAttrKeyPath)
+        m_foldedName = {};
 }
 
 void KSDocFile::setName(const QString &name)
@@ -269,6 +275,20 @@ QString KSDocFile::name() const
         return textOf(stored);
     const QString p = path();
     return p.isNull() ? QString() : paths::lastPathComponent(p);
+}
+
+const QString &KSDocFile::foldedName(bool *hasName) const
+{
+    if (!m_foldedName.known) {
+        const QString shown = name();
+        m_foldedName.hasName = !shown.isNull();
+        if (m_foldedName.hasName)
+            m_foldedName.text = caseFoldedText(shown);
+        m_foldedName.known = true;
+    }
+    if (hasName)
+        *hasName = m_foldedName.hasName;
+    return m_foldedName.text;
 }
 
 void KSDocFile::setPath(const QString &path)

@@ -123,6 +123,10 @@ public:
     void setName(const QString &name);
     // KSAttrKeyName, else the path's last component.
     QString name() const;
+    // The name as sorting compares it (caseFoldedText), with whether the entry has a name at all.
+    // Worked out once and kept until the name or the path changes: every header click sorts each
+    // entry of the window by it. Main thread only, like every change of an entry.
+    const QString &foldedName(bool *hasName) const;
     // Stores the path (null removes it); for an existing file of a non-group, reloads the icon
     // and drops a held query.
     void setPath(const QString &path);
@@ -367,6 +371,14 @@ private:
     // tree read back holds every entry once.
     bool m_placedByDecoding = false;
     std::vector<std::weak_ptr<KSDocFile>> m_owners;
+
+    // What foldedName worked out; forgotten whenever the name or the path may have changed.
+    struct FoldedName {
+        bool known = false;
+        bool hasName = false;
+        QString text;
+    };
+    mutable FoldedName m_foldedName;
 
     std::unique_ptr<kestora::platform::FileSearch> m_query;
     QList<KSSearchScope> m_querySearchScopes;

@@ -29,11 +29,9 @@ QString hfsTypeOfFile(const QString &path)
 
 } // namespace
 
-namespace {
-
 // Full case folding: upper-casing first brings in the mappings to several characters ("ß" to
 // "SS", "ﬁ" to "FI") that per-character folding lacks; the result is composed again.
-QString folded(const QString &text)
+QString caseFoldedText(const QString &text)
 {
     // Plain ASCII is composed already and folds to its lower case: most file names take this way.
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -46,6 +44,8 @@ QString folded(const QString &text)
         .normalized(QString::NormalizationForm_C);
 }
 
+namespace {
+
 int compareFolded(const QString &foldedA, const QString &foldedB)
 {
     const int r = QString::compare(foldedA, foldedB, Qt::CaseSensitive);
@@ -56,7 +56,7 @@ int compareFolded(const QString &foldedA, const QString &foldedB)
 
 int caseInsensitiveCompare(const QString &a, const QString &b)
 {
-    return compareFolded(folded(a), folded(b));
+    return compareFolded(caseFoldedText(a), caseFoldedText(b));
 }
 
 KSDocFileSortKey::Rule KSDocFileSortKey::ruleFor(const QString &sortKey)
@@ -81,10 +81,7 @@ KSDocFileSortKey KSDocFileSortKey::of(const KSDocFile &entry, Rule rule)
     key.isGroup = entry.isGroup();
     if (key.isGroup)
         return key; // ties with everything: nothing else is read
-    const QString name = entry.name();
-    key.hasName = !name.isNull();
-    if (key.hasName)
-        key.foldedName = folded(name);
+    key.foldedName = entry.foldedName(&key.hasName);
     switch (rule) {
     case Rule::Name:
         break;

@@ -47,6 +47,8 @@ int compareDocFileSortKeys(const KSDocFileSortKey &a, const KSDocFileSortKey &b)
 // Case-insensitive comparison of two texts as the platform does it: canonical equivalents (NFC)
 // and case variants compare equal. -1, 0 or 1.
 int caseInsensitiveCompare(const QString &a, const QString &b);
+// The text as caseInsensitiveCompare sees it: two texts compare equal when these are equal.
+QString caseFoldedText(const QString &text);
 
 // "Document", "Image", "Font", "Unknown" (localized); empty for every other kind.
 QString localizedDocTypeName(int32_t docType);

@@ -1,6 +1,7 @@
 // The sort comparison under every key, the case-insensitive name comparison and the stable sort.
 
 #include "ModelTestSupport.h"
+#include "tests/support/EntryNames.h"
 
 #include "model/KSDocFile.h"
 #include "model/KSDocFileFunctions.h"
@@ -170,6 +171,62 @@ TEST(StableSort, EachSortReadsTheEntriesAsTheyAreThen)
         ksStableSortDocFiles(list, c.key);
         EXPECT_EQ(list.back(), first);
     }
+}
+
+TEST(StableSort, ANameKeptForSortingFollowsEveryChangeOfTheNameOrThePath)
+{
+    // The folded name an entry keeps between sorts must never outlive the name it came from,
+    // whichever way the name or the path (which gives the name when none is set) changes.
+    const struct {
+        const char *what;
+        std::function<void(KSDocFile &)> change;
+    } cases[] = {
+        {"named again", [](KSDocFile &e) { e.setName(QStringLiteral("zz")); }},
+        {"named through the attribute", [](KSDocFile &e) { e.setAttribute(QStringLiteral("Zz"), KSAttrKeyName); }},
+        {"name removed, path shows", [](KSDocFile &e) { e.setAttribute(QVariant(), KSAttrKeyName); }},
+        {"name cleared, path shows", [](KSDocFile &e) { e.setName(QString()); }},
+        {"attributes replaced",
+         [](KSDocFile &e) {
+             KSAttributes attributes;
+             attributes.insert(KSAttrKeyName, QStringLiteral("\u00DFz"));
+             e.setAttributes(attributes);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KSDocFileList list = {make({"a"}), make({"b"}), make({"c"})};
+        const KSDocFileRef first = list.front();
+        first->setAttribute(QStringLiteral("/art/zzz.tif"), KSAttrKeyPath);
+        ksStableSortDocFiles(list, SortByName);
+        ASSERT_EQ(list.front(), first);
+        c.change(*first);
+        ksStableSortDocFiles(list, SortByName);
+        EXPECT_EQ(list.back(), first) << namesOf(list).join(u',').toStdString();
+    }
+
+    // Without a name the path decides, and a new path a new name.
+    KSDocFileList list = {KSDocFile::create(), make({"m"})};
+    const KSDocFileRef unnamed = list.front();
+    unnamed->setAttribute(QStringLiteral("/art/a.tif"), KSAttrKeyPath);
+    ksStableSortDocFiles(list, SortByName);
+    ASSERT_EQ(list.front(), unnamed);
+    unnamed->setAttribute(QStringLiteral("/art/z.tif"), KSAttrKeyPath);
+    ksStableSortDocFiles(list, SortByName);
+    EXPECT_EQ(list.back(), unnamed);
+
+    // A copy sorts by its own name once that differs from the original's.
+    const KSDocFileRef original = make({"a"});
+    original->setAttribute(QStringLiteral("/art/z.tif"), KSAttrKeyPath);
+    KSDocFileList pair = {original, make({"m"})};
+    ksStableSortDocFiles(pair, SortByName);
+    const KSDocFileRef copy = original->copy();
+    KSDocFileList copies = {copy, make({"m"})};
+    ksStableSortDocFiles(copies, SortByName);
+    ASSERT_EQ(copies.front(), copy);
+    copy->setName(QString()); // shows "z.tif"
+    ksStableSortDocFiles(copies, SortByName);
+    EXPECT_EQ(copies.back(), copy);
+    EXPECT_EQ(original->name(), QStringLiteral("a"));
 }
 
 TEST(StableSort, MixedGroupsAndEntriesStayAPermutationInGroupOrder)
