@@ -144,6 +144,7 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
     const kestora::platform::FileFactsPass facts;
     std::fill(std::begin(m_changed), std::end(m_changed), false);
     m_owned.clear();
+    m_typeNames.clear();
     const KSDocFileRef groups[3] = {m_documents, m_images, m_fonts};
     for (int i = 0; i < 3; ++i) {
         m_byPath[i].clear();
@@ -208,11 +209,23 @@ KSDocFileRef CollectionTree::childWithPath(int group, const QString &path) const
 // that thousands of documents use is not searched through its owners for each of them.
 void CollectionTree::addOwner(const KSDocFileRef &child, const KSDocFileRef &owner)
 {
-    const std::pair<const KSDocFile *, const KSDocFile *> pair(child.get(), owner.get());
-    if (m_owned.contains(pair))
+    const qsizetype known = m_owned.size();
+    m_owned.insert({child.get(), owner.get()});
+    if (m_owned.size() == known)
         return;
-    m_owned.insert(pair);
     child->addOwner(owner);
+}
+
+// A rebuild runs in one event of the main thread, so the string table stays as it is meanwhile;
+// working the names out costs more than the rest of a copy.
+KSDocFileRef CollectionTree::copyOf(const KSDocFile &entry)
+{
+    auto names = std::find_if(m_typeNames.begin(), m_typeNames.end(), [&](const TypeNames &n) {
+        return n.docType == entry.docType() && n.docSubType == entry.docSubType();
+    });
+    if (names == m_typeNames.end())
+        names = m_typeNames.insert(m_typeNames.end(), {entry.docType(), entry.docSubType(), entry.type(), entry.subType()});
+    return entry.copyWithTypeNames(names->type, names->subType);
 }
 
 KSDocFileRef CollectionTree::addCopy(int group, const KSDocFileRef &copy)
@@ -234,14 +247,14 @@ KSDocFileRef CollectionTree::addDocumentCopy(const KSDocFileRef &document)
 {
     if (KSDocFileRef existing = childWithPath(DocumentsIndex, document->path()))
         return existing;
-    return addCopy(DocumentsIndex, document->copy());
+    return addCopy(DocumentsIndex, copyOf(*document));
 }
 
 void CollectionTree::addImage(const KSDocFileRef &image)
 {
     KSDocFileRef child = childWithPath(ImagesIndex, image->path());
     if (!child)
-        child = addCopy(ImagesIndex, image->copy());
+        child = addCopy(ImagesIndex, copyOf(*image));
     addOwner(child, image);
 }
 
@@ -249,7 +262,7 @@ void CollectionTree::addFont(const KSDocFileRef &font)
 {
     KSDocFileRef fontFile = childWithPath(FontsIndex, font->path());
     if (!fontFile) {
-        KSDocFileRef copy = font->copy();
+        KSDocFileRef copy = copyOf(*font);
         copy->setName(QString()); // shows its file's name
         copy->setDocSubType(KSDocSubTypeFontFile);
         copy->setSubType(localizedDocSubTypeName(KSDocTypeFont, KSDocSubTypeFontFile));
@@ -263,7 +276,7 @@ void CollectionTree::addFont(const KSDocFileRef &font)
         return;
     KSDocFileRef printerFile = childWithPath(FontsIndex, printerPath);
     if (!printerFile) {
-        KSDocFileRef copy = font->copy();
+        KSDocFileRef copy = copyOf(*font);
         copy->setName(QString());
         copy->setPath(printerPath);
         copy->setDocSubType(KSDocSubTypePrinterFontFile);

@@ -85,6 +85,8 @@ private:
     // entries of one path (whatever names they show) must be one child, or the second copy would
     // find the first. Group 0 Documents, 1 Images, 2 Fonts.
     KSDocFileRef childWithPath(int group, const QString &path) const;
+    // A copy of the entry, the localized names of its kind worked out once a rebuild.
+    KSDocFileRef copyOf(const KSDocFile &entry);
     // Adds the copy to the group and marks the group changed.
     KSDocFileRef addCopy(int group, const KSDocFileRef &copy);
     void addOwner(const KSDocFileRef &child, const KSDocFileRef &owner);
@@ -101,6 +103,14 @@ private:
     bool m_changed[3] = {false, false, false};
     // During a rebuild: the (copy, owner) pairs made.
     QSet<std::pair<const KSDocFile *, const KSDocFile *>> m_owned;
+    // During a rebuild: the type and subtype names of each kind and subkind copied.
+    struct TypeNames {
+        int32_t docType;
+        int32_t docSubType;
+        QString type;
+        QString subType;
+    };
+    std::vector<TypeNames> m_typeNames;
 };
 
 // The path of the printer-font file a Type 1 font entry brings into the collection: its

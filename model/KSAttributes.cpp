@@ -32,6 +32,28 @@ bool isSameValue(const QVariant &held, const QVariant &given)
     return plain && std::memcmp(held.constData(), given.constData(), size_t(type.sizeOf())) == 0;
 }
 
+// Adds the attribute at its place. A shared array is copied for it at its new size: tens of
+// thousands of collection-tree copies each take their original's attributes with one key more,
+// and the list's growth would leave room in every one of them for keys that never come.
+void insertAt(QList<KSAttributes::Attribute> &attributes, qsizetype at, KSAttributes::Attribute &&attribute)
+{
+    if (attributes.isEmpty() || attributes.isDetached()) {
+        if (at == attributes.size())
+            attributes.push_back(std::move(attribute)); // keys in order, as a file lists them
+        else
+            attributes.insert(at, std::move(attribute));
+        return;
+    }
+    QList<KSAttributes::Attribute> own;
+    own.reserve(attributes.size() + 1);
+    for (qsizetype i = 0; i < at; ++i)
+        own.push_back(attributes.at(i));
+    own.push_back(std::move(attribute));
+    for (qsizetype i = at; i < attributes.size(); ++i)
+        own.push_back(attributes.at(i));
+    attributes = std::move(own);
+}
+
 } // namespace
 
 KSAttributes::KSAttributes(std::initializer_list<std::pair<QString, QVariant>> attributes)
@@ -104,12 +126,12 @@ template <typename Key, typename Value>
 bool KSAttributes::put(Key &&key, Value &&value)
 {
     if (m_attributes.isEmpty() || m_attributes.constLast().key < key) {
-        m_attributes.push_back(Attribute{std::forward<Key>(key), std::forward<Value>(value)});
+        insertAt(m_attributes, m_attributes.size(), Attribute{std::forward<Key>(key), std::forward<Value>(value)});
         return true;
     }
     const qsizetype held = indexOf(key);
     if (held < 0) {
-        m_attributes.insert(~search(key), Attribute{std::forward<Key>(key), std::forward<Value>(value)});
+        insertAt(m_attributes, ~search(key), Attribute{std::forward<Key>(key), std::forward<Value>(value)});
         return true;
     }
     // Looked at before writing: the write would detach an array that copies share.

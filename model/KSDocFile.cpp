@@ -141,6 +141,11 @@ KSDocFileRef KSDocFile::createForDecoding()
 
 KSDocFileRef KSDocFile::copy() const
 {
+    return copyWithTypeNames(type(), subType());
+}
+
+KSDocFileRef KSDocFile::copyWithTypeNames(const QString &type, const QString &subType) const
+{
     // Made field by field rather than from the path: the kind, the subkind and the attributes
     // are this entry's, so nothing a new entry learns from its file (subkind, icon) is asked for
     // only to be replaced, a look at the file each, for every copy a rebuild makes.
@@ -150,8 +155,8 @@ KSDocFileRef KSDocFile::copy() const
     c->m_docSubType = m_docSubType;
     c->m_attributes = m_attributes; // the tree links are not attributes, so none come along
     c->m_foldedName = m_foldedName; // the same name and path
-    c->setType(type());
-    c->setSubType(subType());
+    c->setType(type);
+    c->setSubType(subType);
     const QImage shown = iconImage();
     if (!shown.isNull())
         c->setIconImage(shown);

@@ -80,6 +80,9 @@ public:
     // parent/children/owners, the displayed icon, the version and read-failure flags, level 0,
     // needs a scan.
     KSDocFileRef copy() const;
+    // The same copy with the localized kind and subkind names (type(), subType()) handed in, for
+    // a pass that makes thousands of copies of a few kinds and works each name out once.
+    KSDocFileRef copyWithTypeNames(const QString &type, const QString &subType) const;
     // "KSDocFile(0x...) name: NAME, path: PATH".
     QString description() const;
 

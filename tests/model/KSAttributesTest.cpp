@@ -85,24 +85,31 @@ TEST(KSAttributes, KeepsTheKeyOrderOverwritesAndRemovalsOfAMap)
     large.steps.push_back(put("key3", 8));
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.push_back(large);
-    for (const Case &c : all) {
-        SCOPED_TRACE(c.name);
-        KSAttributes attributes;
-        QMap<QString, QVariant> expected;
-        for (const Step &step : c.steps) {
-            if (step.kind == Step::Insert) {
-                attributes.insert(step.key, step.value);
-                expected.insert(step.key, step.value);
-            } else {
-                EXPECT_EQ(attributes.remove(step.key), expected.remove(step.key)) << qPrintable(step.key);
-            }
-            ASSERT_EQ(describe(attributes), describe(expected)) << "after " << qPrintable(step.key);
-            EXPECT_EQ(attributes.keys(), expected.keys());
-            EXPECT_EQ(attributes.size(), expected.size());
-            EXPECT_EQ(attributes.isEmpty(), expected.isEmpty());
-            for (const Step &probe : c.steps) {
-                EXPECT_EQ(attributes.contains(probe.key), expected.contains(probe.key)) << qPrintable(probe.key);
-                EXPECT_EQ(attributes.value(probe.key), expected.value(probe.key)) << qPrintable(probe.key);
+    // Each step also on an array a copy shares, which the step must leave as it was.
+    for (const bool shared : {false, true}) {
+        for (const Case &c : all) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(shared ? "shared" : "own");
+            KSAttributes attributes;
+            QMap<QString, QVariant> expected;
+            for (const Step &step : c.steps) {
+                const KSAttributes copy = shared ? attributes : KSAttributes();
+                const QString copied = describe(copy);
+                if (step.kind == Step::Insert) {
+                    attributes.insert(step.key, step.value);
+                    expected.insert(step.key, step.value);
+                } else {
+                    EXPECT_EQ(attributes.remove(step.key), expected.remove(step.key)) << qPrintable(step.key);
+                }
+                ASSERT_EQ(describe(attributes), describe(expected)) << "after " << qPrintable(step.key);
+                EXPECT_EQ(describe(copy), copied);
+                EXPECT_EQ(attributes.keys(), expected.keys());
+                EXPECT_EQ(attributes.size(), expected.size());
+                EXPECT_EQ(attributes.isEmpty(), expected.isEmpty());
+                for (const Step &probe : c.steps) {
+                    EXPECT_EQ(attributes.contains(probe.key), expected.contains(probe.key)) << qPrintable(probe.key);
+                    EXPECT_EQ(attributes.value(probe.key), expected.value(probe.key)) << qPrintable(probe.key);
+                }
             }
         }
     }

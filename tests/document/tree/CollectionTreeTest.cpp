@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,40 @@ TEST_F(TreeTest, GroupsAreSortedOnlyWhenTheyGainAChild)
     image(doc, QStringLiteral("c.tif"), 20);
     rebuild(); // a new child: sorted by size, larger first
     EXPECT_EQ(names(tree.imagesGroup()), (QStringList{QStringLiteral("a.tif"), QStringLiteral("c.tif"), QStringLiteral("b.tif")}));
+}
+
+// Copies of many kinds and subkinds in one rebuild each store the names of their own.
+TEST_F(TreeTest, CopiesStoreTheNamesOfTheirOwnKindAndSubkind)
+{
+    const KSDocFileRef a = document(QStringLiteral("a.ai"));
+    const KSDocFileRef b = document(QStringLiteral("b.pdf"));
+    image(a, QStringLiteral("x.tif"));
+    image(a, QStringLiteral("y.jpg"));
+    image(b, QStringLiteral("z.psd"));
+    image(b, QStringLiteral("w.tif"));
+    font(a, QStringLiteral("Serif"), QStringLiteral("Serif.suit"), KSDocSubTypeType1Font, QStringLiteral("SeriPS"));
+    font(b, QStringLiteral("Sans"), QStringLiteral("Sans.otf"), KSDocSubTypeOpenTypeFont);
+    rebuild();
+    QSet<QString> subTypes;
+    for (const KSDocFileRef &group : {tree.documentsGroup(), tree.imagesGroup(), tree.fontsGroup()}) {
+        for (const KSDocFileRef &copy : group->children()) {
+            SCOPED_TRACE(copy->name().toStdString());
+            EXPECT_EQ(copy->attributeForKey(KSAttrKeyType).toString(), localizedDocTypeName(copy->docType()));
+            EXPECT_EQ(copy->attributeForKey(KSAttrKeySubType).toString(),
+                      localizedDocSubTypeName(copy->docType(), copy->docSubType()));
+            subTypes.insert(copy->attributeForKey(KSAttrKeySubType).toString());
+        }
+    }
+    const QSet<QString> expected{
+        localizedDocSubTypeName(KSDocTypeDocument, KSDocSubTypeIllustratorDocument),
+        localizedDocSubTypeName(KSDocTypeDocument, KSDocSubTypePDFDocument),
+        localizedDocSubTypeName(KSDocTypeImage, KSDocSubTypeTIFFImage),
+        localizedDocSubTypeName(KSDocTypeImage, KSDocSubTypeJPEGImage),
+        localizedDocSubTypeName(KSDocTypeImage, KSDocSubTypePhotoshopImage),
+        localizedDocSubTypeName(KSDocTypeFont, KSDocSubTypeFontFile),
+        localizedDocSubTypeName(KSDocTypeFont, KSDocSubTypePrinterFontFile),
+    };
+    EXPECT_EQ(subTypes, expected);
 }
 
 TEST_F(TreeTest, AllCollectionFilesOfAKindAreDistinct)
