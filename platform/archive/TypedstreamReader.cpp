@@ -1209,7 +1209,7 @@ private:
     {
         if (!expectGroupType("@"))
             return false;
-        if (readShortStringInPlace(out, depth))
+        if (readCommonLeafInPlace(out, depth))
             return true;
         InPlace inPlace;
         inPlace.leaf = &out;
@@ -1221,13 +1221,14 @@ private:
         return true;
     }
 
-    // The commonest object of a collection file, every attribute key and most texts: a new
-    // NSString or NSMutableString (its class read before, named in one byte) of a text up to 127
-    // bytes, its "+" group named in one byte. Read here at once, with the same checks, the same
-    // work charged and the same table entry as readObject, readLeafInPlace and
-    // skipRemainingGroups make of it. Anything else, and anything on which one of those steps
-    // would fail, is left to them: nothing has been taken then.
-    bool readShortStringInPlace(ArchiveItem &out, int depth)
+    // The commonest objects of a collection file, every attribute key, most texts and every
+    // date: a new NSString or NSMutableString of a text up to 127 bytes, or a new NSDate of a
+    // double, its class read before and named in one byte, its group's type named in one byte.
+    // Read here at once, with the same checks, the same work charged and the same table entry
+    // as readObject, readLeafInPlace and skipRemainingGroups make of it. Anything else, and
+    // anything on which one of those steps would fail, is left to them: nothing has been taken
+    // then.
+    bool readCommonLeafInPlace(ArchiveItem &out, int depth)
     {
         if (m_error || depth >= TypedstreamReader::maxNestingDepth || bytesLeft() < 5)
             return false;
@@ -1241,35 +1242,53 @@ private:
             return false;
         const ClassInfo &cls = m_classInfos[classEntry.extra];
         const bool isMutable = cls.foundation == FoundationClass::MutableString;
-        if (!cls.decided || cls.registered || cls.decidingClass != 0 ||
-            (cls.foundation != FoundationClass::String && !isMutable))
+        const bool isText = isMutable || cls.foundation == FoundationClass::String;
+        if (!cls.decided || cls.registered || cls.decidingClass != 0 || (!isText && cls.foundation != FoundationClass::Date))
             return false;
         const int typeHead = qint8(p[2]);
         const qint64 typeIndex = qint64(typeHead) - referenceBase;
         if (typeHead < smallIntMin || typeIndex >= qint64(m_stringViews.size()))
             return false;
         const std::string_view type = m_stringViews[size_t(typeIndex)];
-        const int length = qint8(p[3]);
-        if (type.size() != 1 || type.front() != '+' || length < 0 || size_t(length) + 5 > bytesLeft() ||
-            qint8(p[4 + length]) != headEnd)
+        if (type.size() != 1 || type.front() != (isText ? '+' : 'd'))
             return false;
         // The object's step and head byte, the class reference's step and byte, the group's
-        // step, the length byte and the text: charged one by one, they all pass exactly when
-        // their sum does.
-        const qint64 work = 6 + qint64(length);
-        if (m_budget - work < 0)
+        // step, then a text's length byte and bytes or a double's head byte and bytes: charged
+        // one by one, they all pass exactly when their sum does.
+        size_t size = 0;
+        qint64 work = 0;
+        if (isText) {
+            const int length = qint8(p[3]);
+            if (length < 0)
+                return false;
+            size = 5 + size_t(length);
+            work = 6 + qint64(length);
+        } else {
+            if (qint8(p[3]) != headFloat)
+                return false;
+            size = 13;
+            work = 14;
+        }
+        if (size > bytesLeft() || qint8(p[size - 1]) != headEnd || m_budget - work < 0)
             return false;
         m_budget -= work;
         const size_t number = m_objects.size();
         pushEntry(ObjectEntry::Kind::Object);
         ObjectEntry &entry = m_objects[number];
-        entry.leaf = isMutable ? Leaf::MutableString : Leaf::String;
+        entry.leaf = isText ? (isMutable ? Leaf::MutableString : Leaf::String) : Leaf::Date;
         entry.extra = quint32(m_pos + 3);
         entry.inProgress = false;
-        out.setString(textOf(std::string_view(p + 4, size_t(length))),
-                      isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+        if (isText) {
+            out.setString(textOf(std::string_view(p + 4, size - 5)),
+                          isMutable ? ArchiveValue::Mutability::Mutable : ArchiveValue::Mutability::Immutable);
+        } else {
+            const quint64 bits = readOrdered(p + 4, 8);
+            double seconds = 0;
+            std::memcpy(&seconds, &bits, 8);
+            out.setDate(seconds);
+        }
         out.setReadFrom(this, number);
-        m_pos += 5 + size_t(length);
+        m_pos += size;
         return true;
     }
 
