@@ -215,6 +215,23 @@ TEST_F(PreviewRendererTest, MissingOrFailingGhostscriptGivesNoImage)
     EXPECT_TRUE(PreviewRenderer(failing).imageOfFile(file).isNull());
 }
 
+TEST_F(PreviewRendererTest, AnInterpreterWritingPastTheOutputLimitIsStopped)
+{
+    // "yes" writes its arguments without end: the run must stop at the cap, long before the
+    // time limit, and give no picture.
+    const QString yes = QStandardPaths::findExecutable(QStringLiteral("yes"));
+    if (yes.isEmpty())
+        GTEST_SKIP() << "no yes program here";
+    GhostscriptOptions endless;
+    endless.program = yes;
+    endless.outputLimit = 1 << 20;
+    endless.timeoutMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(PreviewRenderer(endless).imageOfFile(write(QStringLiteral("a.eps"), simpleEps(10, 10, kRed))).isNull());
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
 TEST_F(PreviewRendererTest, PictResourcesAreReadWithTheFileHeaderPutBack)
 {
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
