@@ -88,6 +88,12 @@ qsizetype KSAttributes::indexOf(const QString &key) const
         return at >= 0 ? at : -1;
     }
     const Attribute *attributes = m_attributes.constData();
+    // The program's keys are its constants, which decoding hands to the entries too: found by
+    // address first, the text of a key is compared only when it came from elsewhere.
+    for (qsizetype i = 0; i < m_attributes.size(); ++i) {
+        if (attributes[i].key.constData() == key.constData() && attributes[i].key.size() == key.size())
+            return i;
+    }
     for (qsizetype i = 0; i < m_attributes.size(); ++i) {
         if (attributes[i].key == key)
             return i;

@@ -33,7 +33,14 @@ namespace {
 // large collection holds a few hundred thousand of them.
 enum class KeyKind { Other, Parent, Children, Owners, Text, Size, Date, Internal };
 
-KeyKind lookUpKeyKind(const QString &key)
+// A key's kind and, for a key the program knows, its own constant: an entry then holds the same
+// text its code asks with, and an attribute look-up finds it by address before comparing.
+struct KnownKey {
+    KeyKind kind = KeyKind::Other;
+    const QString *constant = nullptr;
+};
+
+KnownKey lookUpKeyKind(const QString &key)
 {
     static const QHash<QString, KeyKind> kinds = {
         {KSAttrKeyParent, KeyKind::Parent},
@@ -53,18 +60,21 @@ KeyKind lookUpKeyKind(const QString &key)
         {KSAttrKeyDateCreated, KeyKind::Date},
         {KSAttrKeyIsInternal, KeyKind::Internal},
     };
-    return kinds.value(key, KeyKind::Other);
+    const auto found = kinds.constFind(key);
+    if (found == kinds.cend())
+        return {};
+    return {found.value(), &found.key()};
 }
 
 // The same, remembered for the last keys seen: a reader hands every key of a file as one shared
 // text per spelling, so a key whose characters are those a slot holds (the same memory, which
 // the slot keeps alive and unchanged, as the text is shared) has that kind without a look-up.
 // Texts over memory they don't own are looked up each time.
-KeyKind keyKind(const QString &key)
+KnownKey keyKind(const QString &key)
 {
     struct Remembered {
         QString key;
-        KeyKind kind = KeyKind::Other;
+        KnownKey known;
     };
     if (!key.data_ptr().isMutable())
         return lookUpKeyKind(key);
@@ -79,14 +89,14 @@ KeyKind keyKind(const QString &key)
     for (size_t probe = 0; probe < probeCount; ++probe) {
         Remembered &slot = remembered[(first + probe) % slotCount];
         if (slot.key.constData() == key.constData() && slot.key.size() == key.size())
-            return slot.kind;
+            return slot.known;
         if (!vacant && slot.key.isNull())
             vacant = &slot;
     }
     Remembered &slot = vacant ? *vacant : remembered[first];
     slot.key = key;
-    slot.kind = lookUpKeyKind(key);
-    return slot.kind;
+    slot.known = lookUpKeyKind(key);
+    return slot.known;
 }
 
 bool isFoundationValue(const ArchiveItem &value)
@@ -314,7 +324,8 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
         if (!keyItem.isString())
             return;
         QString key = keyItem.toString();
-        const KeyKind kind = keyKind(key);
+        const KnownKey known = keyKind(key);
+        const KeyKind kind = known.kind;
         if (kind == KeyKind::Parent) {
             links.push_back({kind, value.toValue()});
         } else if (kind == KeyKind::Children || kind == KeyKind::Owners) {
@@ -332,9 +343,9 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
             link.end = listed.size();
             links.push_back(std::move(link));
         } else if (kind != KeyKind::Other) {
-            QVariant known = knownValueFromArchive(kind, value);
-            if (known.isValid())
-                values.push_back({std::move(key), std::move(known)});
+            QVariant decoded = knownValueFromArchive(kind, value);
+            if (decoded.isValid())
+                values.push_back({*known.constant, std::move(decoded)});
         } else if (isFoundationValue(value) && !value.isWeakReference()) {
             // A value still being read is a container above this entry (its parent's children
             // list, say): held strongly, it would make the tree own itself and never be freed.

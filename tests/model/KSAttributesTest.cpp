@@ -138,6 +138,27 @@ TEST(KSAttributes, AbsentKeysAnswerTheDefaultAndCopiesStayApart)
     EXPECT_EQ(copy.size(), 3);
 }
 
+TEST(KSAttributes, AKeyIsFoundByItsTextWhereverTheTextLives)
+{
+    // Keys are matched by address before text: a key must still be found through any equal text,
+    // and a text over the first characters of a stored key is another key.
+    const QString constant = QStringLiteral("KSAttrKeyPath");
+    const QString madeAtRunTime = QString::fromUtf8(QByteArray("KSAttrKey") + "Path");
+    KSAttributes byConstant;
+    byConstant.insert(constant, 1);
+    KSAttributes byRunTimeText;
+    byRunTimeText.insert(madeAtRunTime, 2);
+    EXPECT_EQ(byConstant.value(madeAtRunTime), QVariant(1));
+    EXPECT_EQ(byRunTimeText.value(constant), QVariant(2));
+
+    const QString prefix = QString::fromRawData(constant.constData(), 9); // "KSAttrKey"
+    EXPECT_FALSE(byConstant.value(prefix).isValid());
+    byConstant.insert(prefix, 3);
+    EXPECT_EQ(byConstant.value(QStringLiteral("KSAttrKey")), QVariant(3));
+    EXPECT_EQ(byConstant.value(constant), QVariant(1));
+    EXPECT_EQ(byConstant.size(), 2);
+}
+
 // A write of the value a key holds leaves the array alone (copies keep sharing it); anything that
 // is another value, however equal it compares, is written: its type and bits are what a reader
 // and a collection file see.
