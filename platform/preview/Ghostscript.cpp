@@ -118,12 +118,29 @@ std::optional<QByteArray> outputOfChild(const QString &program, const QStringLis
         }
     }
     ::close(outputPipe[0]);
-    if (abandoned)
-        ::kill(child, SIGKILL);
+    // A program may close its output and run on: the time limit holds until it has exited.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (!abandoned) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0 && errno != EINTR) {
+            abandoned = true;
+            break;
+        }
+        if (clock.elapsed() >= timeoutMs) {
+            abandoned = true;
+            break;
+        }
+        ::usleep(2000);
     }
-    if (abandoned || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (abandoned) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return output;
 }

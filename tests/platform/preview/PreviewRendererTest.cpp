@@ -215,6 +215,26 @@ TEST_F(PreviewRendererTest, MissingOrFailingGhostscriptGivesNoImage)
     EXPECT_TRUE(PreviewRenderer(failing).imageOfFile(file).isNull());
 }
 
+TEST_F(PreviewRendererTest, AnInterpreterThatClosesItsOutputAndRunsOnIsStoppedAtTheTimeLimit)
+{
+    // The end of the output is not the end of the run: the time limit holds until the program
+    // has exited.
+    const QString script = path(QStringLiteral("closes-and-sleeps"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexec >&-\nsleep 60\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    GhostscriptOptions options;
+    options.program = script;
+    options.timeoutMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(PreviewRenderer(options).imageOfFile(write(QStringLiteral("a.eps"), simpleEps(10, 10, kRed))).isNull());
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
 TEST_F(PreviewRendererTest, AnInterpreterWritingPastTheOutputLimitIsStopped)
 {
     // "yes" writes its arguments without end: the run must stop at the cap, long before the
