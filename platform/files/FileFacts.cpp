@@ -55,8 +55,9 @@ const FileFactsPass::ItemStatus &FileFactsPass::itemStatus(const QString &path)
 const FileFactsPass::ItemStatus &FileFactsPass::itemStatus(PathFacts &facts, const QString &path)
 {
     if (!facts.item) {
-        ItemStatus &item = facts.item.emplace();
+        ItemStatus item;
         item.error = posix::status(path, false, &item.status);
+        facts.item = item;
     }
     return *facts.item;
 }
