@@ -90,6 +90,7 @@ KSDocFileRef KSDocFile::make()
 void KSDocFile::initBase()
 {
     m_attributes.clear();
+    m_path = QString();
     m_foldedName = {};
     setDocType(KSDocTypeNone);
     setShouldCollect(true);
@@ -154,6 +155,7 @@ KSDocFileRef KSDocFile::copyWithTypeNames(const QString &type, const QString &su
     c->m_docType = m_docType;
     c->m_docSubType = m_docSubType;
     c->m_attributes = m_attributes; // the tree links are not attributes, so none come along
+    c->m_path = m_path;
     c->m_foldedName = m_foldedName; // the same name and path
     c->setType(type);
     c->setSubType(subType);
@@ -249,6 +251,7 @@ void KSDocFile::setAttributes(const KSAttributes &attributes)
     m_attributes.remove(KSAttrKeyParent);
     m_attributes.remove(KSAttrKeyChildren);
     m_attributes.remove(KSAttrKeyOwners);
+    takePathFromAttributes();
 }
 
 QVariant KSDocFile::attributeForKey(const QString &key) const
@@ -265,6 +268,8 @@ void KSDocFile::setAttribute(const QVariant &value, const QString &key)
     if (!differs)
         return;
     changed();
+    if (key == KSAttrKeyPath)
+        takePathFromAttributes();
     if (key == KSAttrKeyName || key == KSAttrKeyPath)
         m_foldedName = {};
 }
@@ -308,7 +313,12 @@ void KSDocFile::setPath(const QString &path)
 
 QString KSDocFile::path() const
 {
-    return textOf(m_attributes.valueIfPresent(KSAttrKeyPath));
+    return m_path;
+}
+
+void KSDocFile::takePathFromAttributes()
+{
+    m_path = textOf(m_attributes.valueIfPresent(KSAttrKeyPath));
 }
 
 void KSDocFile::setIsInternal(bool internal)

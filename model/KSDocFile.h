@@ -361,6 +361,10 @@ private:
     bool m_isExpanded = false;
     QImage m_iconImage;
     KSAttributes m_attributes;
+    // The path attribute's text, taken again whenever the attributes are written: a pass asks
+    // every entry for its path several times.
+    QString m_path;
+    void takePathFromAttributes();
     int32_t m_statusLevel = KSStatusLevelOK;
     bool m_needsScan = false;
     bool m_versionIsUnsupported = false;

@@ -400,6 +400,7 @@ void KSDocFile::initWithCoder(ArchiveDecoder &coder)
     for (KSAttributes::Attribute &attribute : values)
         attributes.insert(std::move(attribute.key), std::move(attribute.value)); // a later equal key wins
     m_attributes = std::move(attributes);
+    takePathFromAttributes();
     m_parent = parentLink;
     m_owners = std::move(owners);
     for (const KSDocFileRef &child : children)

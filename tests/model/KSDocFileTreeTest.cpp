@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 using namespace kestora::test;
 
 namespace {
@@ -375,6 +377,45 @@ TEST(KSDocFileAttributes, TreeKeysAreNoAttributes)
     t.images->setAttributes(replaced);
     EXPECT_EQ(t.images->numberOfChildren(), 2);
     EXPECT_FALSE(t.images->attributes().contains(KSAttrKeyChildren));
+}
+
+TEST(KSDocFileAttributes, ThePathIsWhatThePathAttributeHoldsAfterEveryWrite)
+{
+    const struct {
+        const char *what;
+        std::function<void(KSDocFile &)> change;
+        QString expected;
+    } cases[] = {
+        {"set", [](KSDocFile &e) { e.setPath(QStringLiteral("/art/b.tif")); }, QStringLiteral("/art/b.tif")},
+        {"through the attribute", [](KSDocFile &e) { e.setAttribute(QStringLiteral("/art/c.tif"), KSAttrKeyPath); },
+         QStringLiteral("/art/c.tif")},
+        {"as bytes", [](KSDocFile &e) { e.setAttribute(QByteArray("/art/d.tif"), KSAttrKeyPath); },
+         QStringLiteral("/art/d.tif")},
+        {"removed", [](KSDocFile &e) { e.setAttribute(QVariant(), KSAttrKeyPath); }, QString()},
+        {"another attribute", [](KSDocFile &e) { e.setAttribute(QStringLiteral("x"), KSAttrKeyName); },
+         QStringLiteral("/art/a.tif")},
+        {"attributes replaced",
+         [](KSDocFile &e) {
+             KSAttributes attributes;
+             attributes.insert(KSAttrKeyPath, QStringLiteral("/art/e.tif"));
+             e.setAttributes(attributes);
+         },
+         QStringLiteral("/art/e.tif")},
+        {"attributes replaced without one", [](KSDocFile &e) { e.setAttributes(KSAttributes()); }, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const KSDocFileRef entry = KSDocFile::create();
+        entry->setPath(QStringLiteral("/art/a.tif"));
+        const KSDocFileRef before = entry->copy();
+        c.change(*entry);
+        EXPECT_EQ(entry->path(), c.expected);
+        EXPECT_EQ(entry->path().isNull(), c.expected.isNull());
+        EXPECT_EQ(entry->path(), entry->attributeForKey(KSAttrKeyPath).toString());
+        // A copy made before holds its own.
+        EXPECT_EQ(before->path(), QStringLiteral("/art/a.tif"));
+        EXPECT_EQ(entry->copy()->path(), c.expected);
+    }
 }
 
 // What was worked out from entries holds while the generation stays: every real change moves
