@@ -66,6 +66,16 @@ const QString kScanDocumentWhenAdded = QStringLiteral("Scan Document When Added"
 const QString kAskToSaveUntitled = QStringLiteral("Ask To Save Modified Untitled Documents Before Closing");
 const QString kDocumentsOpenWithCoverFlow = QStringLiteral("Documents Open with Cover Flow");
 
+// The files a rebuild looks at: every document's and every entry's below it.
+void appendPathsOfEntries(const KSDocFileList &entries, QStringList &paths)
+{
+    for (const KSDocFileRef &entry : entries) {
+        if (!entry->isGroup())
+            paths.append(entry->path());
+        appendPathsOfEntries(entry->children(), paths);
+    }
+}
+
 // The contact defaults in the order of the nine contact fields.
 struct ContactDefault {
     const char *key;
@@ -845,7 +855,10 @@ void MyDocument::rebuildCollectionTree()
     if (m_rebuildOnlyIfChanged && m_builtTree.holds(m_docFiles, folderNames))
         return;
     // The pass and the tree see the files alike.
-    const kestora::platform::FileFactsPass facts;
+    kestora::platform::FileFactsPass facts;
+    QStringList paths;
+    appendPathsOfEntries(m_docFiles, paths);
+    facts.lookAhead(paths);
     m_statusPassFoundCollisions = scanDocFilesForErrors(m_docFiles, folderNames);
     QLabel *footer = fileFooterText();
     if (footer) {

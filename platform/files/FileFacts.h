@@ -17,9 +17,9 @@
 #include <QHash>
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestora::platform {
 
@@ -61,10 +61,20 @@ public:
 
     MacOSXFolderCache &macOSXFolders() { return *m_macOSXFolders; }
 
+    // Looks at the files of many paths before they are asked for, on several threads: each
+    // item's status and, for a file or folder, its Mac facts, as the first ask would have found
+    // them. A path the pass knows already is left as it is. A few paths are left to their first
+    // ask: starting threads costs more than looking at them.
+    void lookAhead(const QStringList &paths);
+
 private:
     FileFactsPass *m_outer = nullptr;
-    // The records stay where they are as others are added; the table finds them.
-    std::deque<PathFacts> m_records;
+    PathFacts &newRecord();
+    // The records stay where they are as others are added, made many at a time; the table finds
+    // them.
+    static constexpr size_t RecordsPerBlock = 256;
+    std::vector<std::unique_ptr<PathFacts[]>> m_blocks;
+    size_t m_usedInLastBlock = RecordsPerBlock;
     QHash<QString, PathFacts *> m_byPath;
     // The record asked for last: a file's look, attributes and Mac facts ask for one path in a row.
     QString m_lastPath;

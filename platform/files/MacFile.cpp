@@ -331,6 +331,11 @@ MacFile::Found MacFile::findUncached(bool wantFinderInfo, bool readForkBytes) co
     return found;
 }
 
+MacFile::Facts MacFile::lookAtFacts() const
+{
+    return findUncached(true, false);
+}
+
 MacFile::Summary MacFile::summary() const
 {
     const Found found = find(true, false);

@@ -103,6 +103,10 @@ public:
         bool sidecarUnread = false;
     };
 
+    // The facts looked at afresh, whatever a pass knows (a pass's look-ahead fills its records
+    // with them).
+    Facts lookAtFacts() const;
+
     // What NSHFSTypeOfFile answers: the quoted type code of the file, null when it has none.
     static QString hfsTypeOfFile(const QString &path) { return MacFile(path).typeText(); }
 

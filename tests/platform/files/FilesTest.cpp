@@ -1,6 +1,7 @@
 // Attributes, existence, folder creation, free space and atomic writes.
 
 #include "platform/core/Paths.h"
+#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/FileFacts.h"
 #include "platform/files/Files.h"
 #include "platform/files/HFSCode.h"
@@ -342,6 +343,76 @@ TEST_F(FilesTest, APassAnswersOddPathsAsWithoutOne)
     };
     expectInPass(false);
     expectInPass(true);
+}
+
+TEST_F(FilesTest, ALookAheadAnswersAsTheFirstAsksOfThePassWould)
+{
+    const QString root = QDir(m_dir.path()).canonicalPath();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Links")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Job/__MACOSX")));
+    const QString photo = root + QStringLiteral("/Links/photo.tif");
+    const QString mirrored = root + QStringLiteral("/Job/art.eps");
+    const QString tagged = root + QStringLiteral("/Links/tagged.eps");
+    const QString asked = root + QStringLiteral("/Links/asked.tif");
+    ASSERT_TRUE(writeFile(photo, QByteArray(100, 'p')));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Links/._photo.tif"), buildAppleDouble(finderInfoBytes("TIFF", "8BIM"), QByteArray(24, 'r'))));
+    ASSERT_TRUE(writeFile(mirrored, QByteArray(10, 'a')));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Job/__MACOSX/._art.eps"), buildAppleDouble(finderInfoBytes("EPSF", "ART5"), QByteArray(8, 'f'))));
+    ASSERT_TRUE(writeFile(tagged, QByteArray(20, 't')));
+    ASSERT_TRUE(writeFile(asked, QByteArray(30, 's')));
+    const int tagRc = ExtendedAttributes::system().setValue(tagged, MacFile::FinderInfoAttribute, finderInfoBytes("EPSF", "8BIM"));
+    const bool attributesWork = tagRc == 0;
+    ASSERT_EQ(symlink("photo.tif", native(root + QStringLiteral("/Links/latest.tif")).constData()), 0);
+    ASSERT_EQ(symlink("gone.tif", native(root + QStringLiteral("/Links/dangling.tif")).constData()), 0);
+    // Enough files that the look is shared out among threads.
+    QStringList paths;
+    for (int i = 0; i < 700; ++i)
+        paths.append(makeFile(QStringLiteral("f%1.tif").arg(i), QByteArray(i % 50, 'x')));
+    const QString odd[] = {photo, mirrored, tagged, asked, root + QStringLiteral("/Links/latest.tif"),
+                           root + QStringLiteral("/Links/dangling.tif"), root + QStringLiteral("/Links/gone.tif"),
+                           root + QStringLiteral("/Links"), root + QStringLiteral("//Links/./photo.tif")};
+    for (const QString &p : odd)
+        paths.append(p);
+    paths.append(paths.first()); // a path listed twice
+    paths.append(QString());
+
+    const auto look = [](const QString &path) {
+        QString out = path;
+        if (const std::optional<FileAttributes> a = files::attributesOfItem(path))
+            out += QStringLiteral(" %1 %2 type %3").arg(a->size).arg(a->fileType).arg(a->hfsTypeCode);
+        const MacFile::Summary summary = MacFile(path).summary();
+        if (summary.finderInfo)
+            out += QStringLiteral(" info %1").arg(summary.finderInfo->creatorCode());
+        if (summary.resourceForkSize)
+            out += QStringLiteral(" fork %1").arg(*summary.resourceForkSize);
+        bool isDirectory = false;
+        out += files::fileExists(path, &isDirectory) ? (isDirectory ? QStringLiteral(" folder") : QStringLiteral(" exists"))
+                                                     : QStringLiteral(" missing");
+        return out.toStdString();
+    };
+    std::vector<std::string> without;
+    for (const QString &p : paths)
+        without.push_back(look(p));
+    EXPECT_NE(without[700].find(" fork 24"), std::string::npos) << without[700];
+    EXPECT_NE(without[701].find(" fork 8"), std::string::npos) << without[701];
+    if (attributesWork)
+        EXPECT_NE(without[702].find(QStringLiteral(" info %1").arg(hfscode::code("8BIM")).toStdString()), std::string::npos);
+
+    FileFactsPass pass;
+    ASSERT_EQ(look(asked), without[703]);
+    ASSERT_TRUE(writeFile(asked, "changed after its first ask"));
+    pass.lookAhead(paths);
+    // Everything changes after the look-ahead: the pass answers what the look-ahead saw, and a
+    // path asked before it keeps its first answer.
+    for (int i = 0; i < 700; ++i)
+        ASSERT_TRUE(writeFile(paths[i], QByteArray(60 + i % 7, 'y')));
+    ASSERT_TRUE(writeFile(photo, "other"));
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Links/._photo.tif")));
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/Job/__MACOSX/._art.eps")));
+    if (attributesWork)
+        ASSERT_EQ(ExtendedAttributes::system().setValue(tagged, MacFile::FinderInfoAttribute, finderInfoBytes("TEXT", "ttxt")), 0);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(look(paths[i]), without[size_t(i)]) << paths[i].toStdString();
 }
 
 TEST_F(FilesTest, CreatesOneFolderLevelAndNeverOverAnything)
