@@ -143,6 +143,8 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
 {
     const kestora::platform::FileFactsPass facts;
     std::fill(std::begin(m_changed), std::end(m_changed), false);
+    m_walk = KSDocFile::newWalk();
+    m_keepsPairs = false;
     m_owned.clear();
     m_typeNames.clear();
     const KSDocFileRef groups[3] = {m_documents, m_images, m_fonts};
@@ -159,16 +161,20 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
     for (const KSDocFileRef &document : docFiles) {
         if (!isCollected(document))
             continue;
+        meetOwner(*document);
         addOwner(addDocumentCopy(document), document);
         below.clear();
         document->appendAllChildren(below);
         for (const KSDocFileRef &entry : below) {
             if (!isCollected(entry))
                 continue;
-            if (entry->docType() == KSDocTypeImage)
+            if (entry->docType() == KSDocTypeImage) {
+                meetOwner(*entry);
                 addImage(entry);
-            else if (entry->docType() == KSDocTypeFont)
+            } else if (entry->docType() == KSDocTypeFont) {
+                meetOwner(*entry);
                 addFont(entry);
+            }
         }
     }
 
@@ -205,14 +211,30 @@ KSDocFileRef CollectionTree::childWithPath(int group, const QString &path) const
 }
 
 // Owners are the document-tree entries themselves: two images of one file in two documents are
-// equal entries, yet both own the copy. The pairs met in this rebuild are remembered, so a font
-// that thousands of documents use is not searched through its owners for each of them.
+// equal entries, yet both own the copy. An entry listed once owns each of its copies once; only
+// when one is met again are the pairs made remembered, so that a font thousands of documents use
+// is not searched through its owners for each of them.
+void CollectionTree::meetOwner(const KSDocFile &owner)
+{
+    if (m_keepsPairs || owner.meetInWalk(m_walk))
+        return;
+    m_keepsPairs = true;
+    for (const KSDocFileRef &group : {m_documents, m_images, m_fonts}) {
+        for (const KSDocFileRef &child : group->children()) {
+            for (const KSDocFileRef &made : child->owners())
+                m_owned.insert({child.get(), made.get()});
+        }
+    }
+}
+
 void CollectionTree::addOwner(const KSDocFileRef &child, const KSDocFileRef &owner)
 {
-    const qsizetype known = m_owned.size();
-    m_owned.insert({child.get(), owner.get()});
-    if (m_owned.size() == known)
-        return;
+    if (m_keepsPairs) {
+        const qsizetype known = m_owned.size();
+        m_owned.insert({child.get(), owner.get()});
+        if (m_owned.size() == known)
+            return;
+    }
     child->addOwner(owner);
 }
 
@@ -238,21 +260,21 @@ KSDocFileRef CollectionTree::addCopy(int group, const KSDocFileRef &copy)
         if (const std::optional<quint64> size = files::treeSize(copy->path()))
             copy->setAttribute(QVariant::fromValue<quint64>(*size), KSAttrKeyFileSize);
     }
-    m_byPath[group].insert(copy->path(), copy);
     m_changed[group] = true;
     return copy;
 }
 
 KSDocFileRef CollectionTree::addDocumentCopy(const KSDocFileRef &document)
 {
-    if (KSDocFileRef existing = childWithPath(DocumentsIndex, document->path()))
-        return existing;
-    return addCopy(DocumentsIndex, copyOf(*document));
+    KSDocFileRef &child = m_byPath[DocumentsIndex][document->path()];
+    if (!child)
+        child = addCopy(DocumentsIndex, copyOf(*document));
+    return child;
 }
 
 void CollectionTree::addImage(const KSDocFileRef &image)
 {
-    KSDocFileRef child = childWithPath(ImagesIndex, image->path());
+    KSDocFileRef &child = m_byPath[ImagesIndex][image->path()];
     if (!child)
         child = addCopy(ImagesIndex, copyOf(*image));
     addOwner(child, image);
@@ -260,7 +282,8 @@ void CollectionTree::addImage(const KSDocFileRef &image)
 
 void CollectionTree::addFont(const KSDocFileRef &font)
 {
-    KSDocFileRef fontFile = childWithPath(FontsIndex, font->path());
+    // The copies keep the paths they are found by; only the printer-font copy is given another.
+    KSDocFileRef &fontFile = m_byPath[FontsIndex][font->path()];
     if (!fontFile) {
         KSDocFileRef copy = copyOf(*font);
         copy->setName(QString()); // shows its file's name
@@ -274,7 +297,7 @@ void CollectionTree::addFont(const KSDocFileRef &font)
     const QString printerPath = collectablePrinterFontPath(*font);
     if (printerPath.isNull())
         return;
-    KSDocFileRef printerFile = childWithPath(FontsIndex, printerPath);
+    KSDocFileRef &printerFile = m_byPath[FontsIndex][printerPath];
     if (!printerFile) {
         KSDocFileRef copy = copyOf(*font);
         copy->setName(QString());

@@ -89,6 +89,9 @@ private:
     KSDocFileRef copyOf(const KSDocFile &entry);
     // Adds the copy to the group and marks the group changed.
     KSDocFileRef addCopy(int group, const KSDocFileRef &copy);
+    // Each entry taken as an owner is met first: one met twice (listed in two places) makes the
+    // rebuild remember its (copy, owner) pairs, so no entry owns a copy twice.
+    void meetOwner(const KSDocFile &owner);
     void addOwner(const KSDocFileRef &child, const KSDocFileRef &owner);
     void updateTopLevel(Update &update);
 
@@ -101,7 +104,10 @@ private:
     // During a rebuild: the children of each group by path, and whether the group gained one.
     QHash<QString, KSDocFileRef> m_byPath[3];
     bool m_changed[3] = {false, false, false};
-    // During a rebuild: the (copy, owner) pairs made.
+    // During a rebuild: its walk over the owners and, once an owner was met twice, the (copy,
+    // owner) pairs made.
+    quint64 m_walk = 0;
+    bool m_keepsPairs = false;
     QSet<std::pair<const KSDocFile *, const KSDocFile *>> m_owned;
     // During a rebuild: the type and subtype names of each kind and subkind copied.
     struct TypeNames {

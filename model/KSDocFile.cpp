@@ -66,6 +66,20 @@ quint64 KSDocFile::generation()
     return g_generation.load(std::memory_order_acquire);
 }
 
+quint64 KSDocFile::newWalk()
+{
+    static std::atomic<quint64> walks{0};
+    return ++walks;
+}
+
+bool KSDocFile::meetInWalk(quint64 walk) const
+{
+    if (m_walk == walk)
+        return false;
+    m_walk = walk;
+    return true;
+}
+
 void KSDocFile::changed()
 {
     g_generation.fetch_add(1, std::memory_order_acq_rel);

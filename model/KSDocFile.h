@@ -97,6 +97,13 @@ public:
     // flag, the icon and the file-name query are not counted (nothing is worked out from them).
     static quint64 generation();
 
+    // --- Walks -------------------------------------------------------------------------------
+    // A walk over the trees that must take each entry once marks the entries it takes: one met
+    // again is known without a table of those met. newWalk() numbers a walk; meetInWalk answers
+    // whether this is the walk's first meeting with the entry.
+    static quint64 newWalk();
+    bool meetInWalk(quint64 walk) const;
+
     // --- Kind --------------------------------------------------------------------------------
     // Stores the kind, then the subkind: detected for documents and images, else 0.
     void setDocType(int32_t docType);
@@ -386,6 +393,7 @@ private:
         QString text;
     };
     mutable FoldedName m_foldedName;
+    mutable quint64 m_walk = 0; // the last walk that met the entry
 
     std::unique_ptr<kestora::platform::FileSearch> m_query;
     QList<KSSearchScope> m_querySearchScopes;

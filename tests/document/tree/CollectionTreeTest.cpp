@@ -185,6 +185,44 @@ TEST_F(TreeTest, SharedImageIsOneChildWithTwoOwnersCountedOnce)
     EXPECT_EQ(tree.totalCollSize(), 8192u);
 }
 
+TEST_F(TreeTest, AnEntryListedTwiceOwnsEachOfItsCopiesOnce)
+{
+    const KSDocFileRef a = document(QStringLiteral("a.ai"));
+    const KSDocFileRef b = document(QStringLiteral("b.ai"));
+    const KSDocFileRef logo = image(a, QStringLiteral("art/logo.tif"));
+    const KSDocFileRef photo = image(b, QStringLiteral("art/photo.tif"));
+    const KSDocFileRef type1 = font(a, QStringLiteral("Garamond"), QStringLiteral("fonts/Garamond.suit"),
+                                    KSDocSubTypeType1Font, QStringLiteral("fonts/GaramPS"));
+    const KSDocFileRef sans = font(b, QStringLiteral("Sans"), QStringLiteral("fonts/Sans.ttf"), KSDocSubTypeTrueTypeFont);
+    // The same entries under the other document too, the first document listed twice, and the
+    // second met again only after the first's entries were.
+    group(b, KSDocSubTypeImagesGroup)->addChild(logo, false);
+    group(b, KSDocSubTypeFontsGroup)->addChild(type1, false);
+    docFiles.push_back(a);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        rebuild();
+        ASSERT_EQ(tree.documentsGroup()->numberOfChildren(), 2);
+        for (const KSDocFileRef &copy : tree.documentsGroup()->children())
+            EXPECT_EQ(copy->numberOfOwners(), 1);
+        ASSERT_EQ(names(tree.imagesGroup()), (QStringList{QStringLiteral("logo.tif"), QStringLiteral("photo.tif")}));
+        EXPECT_TRUE(ownedBy(tree.imagesGroup()->children()[0], {logo}));
+        EXPECT_TRUE(ownedBy(tree.imagesGroup()->children()[1], {photo}));
+        ASSERT_EQ(names(tree.fontsGroup()),
+                  (QStringList{QStringLiteral("Garamond.suit"), QStringLiteral("GaramPS"), QStringLiteral("Sans.ttf")}));
+        EXPECT_TRUE(ownedBy(tree.fontsGroup()->children()[0], {type1}));
+        EXPECT_TRUE(ownedBy(tree.fontsGroup()->children()[1], {type1}));
+        EXPECT_TRUE(ownedBy(tree.fontsGroup()->children()[2], {sans}));
+        for (const KSDocFileRef &group : {tree.imagesGroup(), tree.fontsGroup()}) {
+            for (const KSDocFileRef &copy : group->children())
+                EXPECT_EQ(copy->numberOfOwners(), 1) << copy->name().toStdString();
+        }
+        // The document listed once: the same tree.
+        docFiles.pop_back();
+    }
+}
+
 TEST_F(TreeTest, FontFilesAndPrinterFontFiles)
 {
     const KSDocFileRef doc = document(QStringLiteral("poster.ai"));
