@@ -3,11 +3,13 @@
 #include "platform/files/MacFile.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace kestora::platform {
 
@@ -136,23 +138,32 @@ void FileFactsPass::lookAhead(const QStringList &paths)
             u.facts->item.reset();
         return;
     }
-    // Each record is written by one thread only, and this one reads them once all are done.
+    // Each record is written by one thread only, and this one reads them once all have ended
+    // (the threads are started and joined here, so what each wrote is seen).
     const qsizetype count = qsizetype(unknown.size());
     std::atomic<qsizetype> next{0};
-    const int threads = int(std::min<qsizetype>(QThread::idealThreadCount(), (count + LookAheadBatch - 1) / LookAheadBatch));
-    QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    for (int t = 0; t < threads; ++t) {
-        pool.start([&] {
-            const FileFactsPass own;
-            for (qsizetype from = next.fetch_add(LookAheadBatch); from < count; from = next.fetch_add(LookAheadBatch)) {
-                const qsizetype to = std::min(count, from + LookAheadBatch);
-                for (qsizetype i = from; i < to; ++i)
-                    lookAt(unknown[size_t(i)]);
-            }
-        });
+    const auto look = [&] {
+        const FileFactsPass own;
+        for (qsizetype from = next.fetch_add(LookAheadBatch); from < count; from = next.fetch_add(LookAheadBatch)) {
+            const qsizetype to = std::min(count, from + LookAheadBatch);
+            for (qsizetype i = from; i < to; ++i)
+                lookAt(unknown[size_t(i)]);
+        }
+    };
+    // This thread looks too; a thread the system won't start leaves its share to the others.
+    const qsizetype helpers = std::min<qsizetype>(QThread::idealThreadCount(), (count + LookAheadBatch - 1) / LookAheadBatch) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(std::max<qsizetype>(helpers, 0)));
+    for (qsizetype t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(look);
+        } catch (const std::system_error &) {
+            break;
+        }
     }
-    pool.waitForDone();
+    look();
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 } // namespace kestora::platform
