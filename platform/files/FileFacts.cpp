@@ -129,7 +129,7 @@ void FileFactsPass::lookAhead(const QStringList &paths)
         PathFacts &record = facts(path);
         // A path asked already keeps its answer.
         if (!record.item && !record.mac) {
-            record.item.emplace(); // claimed, so a path listed twice is looked at once
+            record.item = ItemStatus(); // claimed, so a path listed twice is looked at once
             unknown.push_back({path, &record});
         }
     }
