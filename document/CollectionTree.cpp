@@ -205,11 +205,6 @@ CollectionTree::Update CollectionTree::rebuild(const KSDocFileList &docFiles)
     return update;
 }
 
-KSDocFileRef CollectionTree::childWithPath(int group, const QString &path) const
-{
-    return m_byPath[group].value(path);
-}
-
 // Owners are the document-tree entries themselves: two images of one file in two documents are
 // equal entries, yet both own the copy. An entry listed once owns each of its copies once; only
 // when one is met again are the pairs made remembered, so that a font thousands of documents use

@@ -81,10 +81,6 @@ private:
     KSDocFileRef addDocumentCopy(const KSDocFileRef &document);
     void addImage(const KSDocFileRef &image);
     void addFont(const KSDocFileRef &font);
-    // Group children are matched by path alone: the path decides where the copy goes, so two
-    // entries of one path (whatever names they show) must be one child, or the second copy would
-    // find the first. Group 0 Documents, 1 Images, 2 Fonts.
-    KSDocFileRef childWithPath(int group, const QString &path) const;
     // A copy of the entry, the localized names of its kind worked out once a rebuild.
     KSDocFileRef copyOf(const KSDocFile &entry);
     // Adds the copy to the group and marks the group changed.
@@ -102,6 +98,9 @@ private:
     QString m_collSortBy;
     quint64 m_totalCollSize = 0;
     // During a rebuild: the children of each group by path, and whether the group gained one.
+    // Group children are matched by path alone: the path decides where the copy goes, so two
+    // entries of one path (whatever names they show) must be one child, or the second copy would
+    // find the first. Group 0 Documents, 1 Images, 2 Fonts.
     QHash<QString, KSDocFileRef> m_byPath[3];
     bool m_changed[3] = {false, false, false};
     // During a rebuild: its walk over the owners and, once an owner was met twice, the (copy,
